@@ -1,0 +1,65 @@
+#include "common/MappedFile.h"
+
+#include "common/Error.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace gridmont {
+
+FileError fileErrorFromErrno(const std::string& action, const std::string& path) {
+    const int code = errno;
+    return FileError(action + " \"" + path + "\". " + std::strerror(code));
+}
+
+MappedFile::MappedFile(const std::string& path) : path_(path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw fileErrorFromErrno("Cannot open file", path);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        auto err = fileErrorFromErrno("Cannot read file", path);
+        ::close(fd);
+        throw err;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        errno = EISDIR;
+        throw fileErrorFromErrno("Cannot open file", path);
+    }
+    if (S_ISREG(st.st_mode) && st.st_size > 0) {
+        void* p = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (p != MAP_FAILED) {
+            mapping_ = p;
+            data_ = static_cast<const std::uint8_t*>(p);
+            size_ = static_cast<std::size_t>(st.st_size);
+            ::close(fd);
+            return;
+        }
+    }
+    // Not mappable: read it.
+    std::uint8_t chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            auto err = fileErrorFromErrno("Cannot read file", path);
+            ::close(fd);
+            throw err;
+        }
+        if (n == 0) break;
+        buffer_.insert(buffer_.end(), chunk, chunk + n);
+    }
+    ::close(fd);
+    data_ = buffer_.data();
+    size_ = buffer_.size();
+}
+
+MappedFile::~MappedFile() {
+    if (mapping_) ::munmap(mapping_, size_);
+}
+
+}  // namespace gridmont
