@@ -1,6 +1,10 @@
 #include "platform/book/formula/Value.h"
 
 #include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <utility>
 
 namespace gridmont {
@@ -33,6 +37,61 @@ std::optional<ErrorValue> errorFromText(std::string_view t) {
     for (const auto& [value, text] : kErrors)
         if (text == t) return value;
     return std::nullopt;
+}
+
+}  // namespace gridmont
+
+namespace gridmont {
+
+std::string numberText(double value, char decimalSeparator) {
+    if (std::isnan(value)) return "NAN";
+    if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
+    if (value == 0) return "0";
+    // Round to 15 significant digits first; the exponent of the rounded
+    // value decides the form (9.999999999999999E14 rounds up to 1E15).
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.14e", value);
+    std::string_view s(buf);
+    const auto ePos = s.find('e');
+    const int exponent = std::atoi(buf + ePos + 1);
+    std::string digits;  // significant digits without trailing zeros
+    for (char c : s.substr(0, ePos))
+        if (c >= '0' && c <= '9') digits += c;
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    std::string out;
+    if (value < 0) out += '-';
+    if (exponent < -5 || exponent >= 15) {
+        out += digits[0];
+        if (digits.size() > 1) {
+            out += decimalSeparator;
+            out.append(digits, 1);
+        }
+        out += 'E';
+        out += std::to_string(exponent);
+        return out;
+    }
+    const int n = static_cast<int>(digits.size());
+    if (exponent < 0) {
+        out += '0';
+        out += decimalSeparator;
+        out.append(static_cast<std::size_t>(-exponent - 1), '0');
+        out += digits;
+    } else if (exponent + 1 >= n) {
+        out += digits;
+        out.append(static_cast<std::size_t>(exponent + 1 - n), '0');
+    } else {
+        out.append(digits, 0, static_cast<std::size_t>(exponent + 1));
+        out += decimalSeparator;
+        out.append(digits, static_cast<std::size_t>(exponent + 1));
+    }
+    return out;
+}
+
+std::string columnLetters(int col) {
+    std::string out;
+    for (int c = col + 1; c > 0; c = (c - 1) / 26)
+        out.insert(out.begin(), static_cast<char>('A' + (c - 1) % 26));
+    return out;
 }
 
 }  // namespace gridmont

@@ -29,6 +29,14 @@ std::optional<ErrorValue> errorFromCode(std::uint8_t code);
 // The error value whose text is exactly `text`; nullopt otherwise.
 std::optional<ErrorValue> errorFromText(std::string_view text);
 
+// The text of a number as cells and formulas show it: the general format
+// with up to 15 significant digits and the given decimal separator, in
+// exponent form (1E20, 1E-7) when the exponent is below -5 or above 14.
+std::string numberText(double value, char decimalSeparator = '.');
+
+// Column letters: 0 -> "A", 25 -> "Z", 26 -> "AA", 255 -> "IV".
+std::string columnLetters(int col);
+
 inline constexpr std::string_view kTrueText = "TRUE";
 inline constexpr std::string_view kFalseText = "FALSE";
 
