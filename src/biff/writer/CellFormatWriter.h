@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <concepts>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -66,6 +67,7 @@ public:
     // adding FONT and XF records the first time id is met. `describe` is only
     // called then: it returns the TcxCellStyleSpec of the style.
     template <class Describe>
+        requires std::invocable<Describe&>
     std::uint16_t UseCellStyle(const void* id, Describe&& describe) {
         if (id == lastStyleId_ && id != nullptr) return currentXf_;
         if (auto it = xfByStyle_.find(id); it != xfByStyle_.end()) {
