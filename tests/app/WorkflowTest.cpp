@@ -91,7 +91,9 @@ TEST_F(WorkflowTest, ClosePromptSavesOnlyWhenAskedTo) {
         if (c.modify) {
             book().setCellText(0, 1, 1, "42");
             dialogs.answers = {c.answer};
-            if (c.chosen) dialogs.savePaths = {*c.chosen ? tempPath(QString::fromLatin1(c.chosen)) : QString()};
+            if (c.chosen) {
+                dialogs.savePaths = {*c.chosen ? tempPath(QString::fromLatin1(c.chosen)) : QString()};
+            }
         }
         const int savesBefore = recording.saves;
         window->mdiArea()->closeAllSubWindows();
@@ -100,7 +102,9 @@ TEST_F(WorkflowTest, ClosePromptSavesOnlyWhenAskedTo) {
         EXPECT_FALSE(window->state().previewOpen);
         EXPECT_EQ(dialogs.messages.size(), c.modify ? 1 : 0);
         EXPECT_EQ(recording.saves - savesBefore, c.saved ? 1 : 0);
-        if (c.saved) EXPECT_TRUE(QFile::exists(tempPath(QStringLiteral("closing.xls"))));
+        if (c.saved) {
+            EXPECT_TRUE(QFile::exists(tempPath(QStringLiteral("closing.xls"))));
+        }
         // CurrentFileName and NewWorkbook are left alone by the close.
         EXPECT_EQ(window->state().currentFileName, QStringLiteral("To proceed you need to save this file!"));
         EXPECT_TRUE(window->state().newWorkbook);

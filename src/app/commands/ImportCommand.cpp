@@ -12,6 +12,9 @@ namespace gridmont::app {
 
 namespace {
 
+constexpr int kMaxColumns = 256;
+constexpr int kMaxRows = 65536;
+
 // Restores the cursor and ends the book's update however the import ends.
 class ImportScope {
 public:
@@ -50,7 +53,7 @@ void importTable(TcxSpreadSheetBook& book, tables::Query& query, int sheet, cons
 
     // The records move down one row to make room for the column names.
     book.selectCell(sheet, 0, 0);
-    book.insertCells(sheet, CellRect{0, 0, 0, 0}, ShiftMode::WholeRows);
+    book.insertCells(sheet, CellRange{0, 0, 0, 0}, ShiftMode::Rows);
     for (std::size_t c = 0; c < fields && c < std::size_t(kMaxColumns); ++c) {
         book.setCellText(sheet, int(c), 0, query.fields()[c].name);
         book.setCellBold(sheet, int(c), 0, true);

@@ -10,7 +10,7 @@ namespace gridmont::app {
 
 namespace {
 
-QString versionText(probe::TXLSVersion version) {
+QString versionCaption(probe::TXLSVersion version) {
     const std::string_view text = probe::versionText(version);
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
@@ -18,7 +18,7 @@ QString versionText(probe::TXLSVersion version) {
 // The question asked before an older workbook is imported.
 QString olderVersionQuestion(probe::TXLSVersion version) {
     const QString br = QStringLiteral("\n\r");
-    return QStringLiteral("You are trying to open file which has ") + versionText(version) +
+    return QStringLiteral("You are trying to open file which has ") + versionCaption(version) +
            QStringLiteral(" format.") + br + br +
            QStringLiteral("For correct processing you need to save it as Excel 97 or higher.") + br + br +
            QStringLiteral("Should Gridmont try to open it? (Cells formatting and worksheet names will be ignored)");

@@ -60,7 +60,7 @@ const IcxBookSheet& TcxSheetGrid::sheetRef() const {
 void TcxSheetGrid::setSheet(int index) {
     if (isEditing()) cancelEdit();
     sheet_ = index;
-    const CellRect sel = book_.selection(sheet_);
+    const CellRange sel = book_.selection(sheet_);
     activeCol_ = anchorCol_ = sel.left;
     activeRow_ = anchorRow_ = sel.top;
     layoutValid_ = false;
@@ -117,10 +117,10 @@ void TcxSheetGrid::layoutVisible() const {
     }
     visibleMerges_.clear();
     if (!cols_.empty() && !rows_.empty()) {
-        const CellRect view{leftColumn(), topRow(), cols_.back().index, rows_.back().index};
-        for (const CellRect& m : sheetRef().mergedRanges()) {
-            const CellRect inclusive{m.left, m.top, m.right - 1, m.bottom - 1};
-            if (inclusive.intersects(view)) visibleMerges_.push_back(inclusive);
+        const CellRange view{leftColumn(), topRow(), cols_.back().index, rows_.back().index};
+        for (const CellRange& m : sheetRef().mergedRanges()) {
+            const CellRange inclusive{m.left, m.top, m.right - 1, m.bottom - 1};
+            if (rangesIntersect(inclusive, view)) visibleMerges_.push_back(inclusive);
         }
     }
     layoutValid_ = true;
@@ -148,8 +148,8 @@ int TcxSheetGrid::rowY(int row) const {
     return y;
 }
 
-const CellRect* TcxSheetGrid::mergeAt(int col, int row) const {
-    for (const CellRect& m : visibleMerges_)
+const CellRange* TcxSheetGrid::mergeAt(int col, int row) const {
+    for (const CellRange& m : visibleMerges_)
         if (m.contains(col, row)) return &m;
     return nullptr;
 }
@@ -161,7 +161,7 @@ QRect TcxSheetGrid::rawCellRect(int col, int row) const {
 QRect TcxSheetGrid::cellRect(int col, int row) const {
     layoutVisible();
     QRect r;
-    if (const CellRect* m = mergeAt(col, row)) {
+    if (const CellRange* m = mergeAt(col, row)) {
         const QRect tl = rawCellRect(m->left, m->top);
         int w = 0, h = 0;
         for (int c = m->left; c <= m->right; ++c) w += columnWidth(c);
@@ -257,7 +257,7 @@ void TcxSheetGrid::setActiveCell(int col, int row, bool extend) {
         anchorCol_ = col;
         anchorRow_ = row;
     }
-    const CellRect rect{std::min(anchorCol_, col), std::min(anchorRow_, row), std::max(anchorCol_, col),
+    const CellRange rect{std::min(anchorCol_, col), std::min(anchorRow_, row), std::max(anchorCol_, col),
                         std::max(anchorRow_, row)};
     book_.setSelection(sheet_, rect);
     if (row >= verticalScrollBar()->maximum()) verticalScrollBar()->setMaximum(row);
@@ -377,7 +377,7 @@ void TcxSheetGrid::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_F2: beginEdit(toQString(book_.editText(sheet_, activeCol_, activeRow_))); return;
     case Qt::Key_Delete: {
         // Clearing the selection is one edit: one update, one undo step.
-        const CellRect sel = book_.selection(sheet_);
+        const CellRange sel = book_.selection(sheet_);
         const auto [cols, rows] = sheetRef().extent();
         try {
             book_.beginUpdate();
@@ -451,7 +451,7 @@ void TcxSheetGrid::mousePressEvent(QMouseEvent* event) {
         activeCol_ = col;
         activeRow_ = topRow();
         anchorRow_ = 0;
-        book_.setSelection(sheet_, CellRect{std::min(anchorCol_, col), 0, std::max(anchorCol_, col), kMaxRows - 1});
+        book_.setSelection(sheet_, CellRange{std::min(anchorCol_, col), 0, std::max(anchorCol_, col), kMaxRows - 1});
         viewport()->update();
         emit activeCellChanged(activeCol_, activeRow_);
         return;
@@ -463,7 +463,7 @@ void TcxSheetGrid::mousePressEvent(QMouseEvent* event) {
         activeRow_ = row;
         activeCol_ = leftColumn();
         anchorCol_ = 0;
-        book_.setSelection(sheet_, CellRect{0, std::min(anchorRow_, row), kMaxColumns - 1, std::max(anchorRow_, row)});
+        book_.setSelection(sheet_, CellRange{0, std::min(anchorRow_, row), kMaxColumns - 1, std::max(anchorRow_, row)});
         viewport()->update();
         emit activeCellChanged(activeCol_, activeRow_);
         return;
@@ -552,7 +552,7 @@ void TcxSheetGrid::paintCells(QPainter& p, const QRect& area) {
                              cell->Style ? cell->Style : &sheet.cellStyle(c.index, r.index), false});
         }
     }
-    for (const CellRect& m : visibleMerges_) {
+    for (const CellRange& m : visibleMerges_) {
         const QRect tl = rawCellRect(m.left, m.top);
         int w = 0, h = 0;
         for (int c = m.left; c <= m.right; ++c) w += columnWidth(c);
@@ -635,7 +635,7 @@ void TcxSheetGrid::paintCells(QPainter& p, const QRect& area) {
     lastPaintedCells_ = painted;
 
     // 5. The selection: a tint over the rectangle, the active cell left clear, a frame around it.
-    const CellRect sel = book_.selection(sheet_);
+    const CellRange sel = book_.selection(sheet_);
     if (!cols_.empty() && !rows_.empty()) {
         const int lastCol = cols_.back().index;
         const int lastRow = rows_.back().index;
@@ -645,7 +645,7 @@ void TcxSheetGrid::paintCells(QPainter& p, const QRect& area) {
         const int bottom = sel.bottom > lastRow ? area.bottom() + 4 : rowY(sel.bottom) + rowHeight(sel.bottom);
         const QRect selRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
         const QRect active = cellRect(activeCol_, activeRow_);
-        if (sel.width() > 1 || sel.height() > 1) {
+        if (sel.right > sel.left || sel.bottom > sel.top) {
             QRegion tint(selRect);
             if (!active.isEmpty()) tint -= QRegion(active);
             p.save();
@@ -664,7 +664,7 @@ void TcxSheetGrid::paintCells(QPainter& p, const QRect& area) {
 void TcxSheetGrid::paintHeaders(QPainter& p) {
     const int x0 = rowHeaderWidth();
     const int y0 = headerHeight_;
-    const CellRect sel = book_.selection(sheet_);
+    const CellRange sel = book_.selection(sheet_);
     p.setFont(viewport()->font());
     p.fillRect(QRect(0, 0, viewport()->width(), y0), kHeaderFace);
     p.fillRect(QRect(0, 0, x0, viewport()->height()), kHeaderFace);

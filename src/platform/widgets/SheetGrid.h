@@ -19,6 +19,10 @@ class QLineEdit;
 
 namespace gridmont::widgets {
 
+// The sheet limits of BIFF8.
+inline constexpr int kMaxColumns = 256;
+inline constexpr int kMaxRows = 65536;
+
 class TcxSheetGrid : public QAbstractScrollArea {
     Q_OBJECT
 
@@ -95,7 +99,7 @@ private:
     int columnX(int col) const;  // x of a column's left edge, may be off-screen
     int rowY(int row) const;
     QRect rawCellRect(int col, int row) const;
-    const CellRect* mergeAt(int col, int row) const;
+    const CellRange* mergeAt(int col, int row) const;
     void updateScrollRanges();
     int visibleRowCount() const;
     int visibleColumnCount() const;
@@ -120,7 +124,7 @@ private:
 
     mutable std::vector<Span> cols_;
     mutable std::vector<Span> rows_;
-    mutable std::vector<CellRect> visibleMerges_;  // inclusive
+    mutable std::vector<CellRange> visibleMerges_;  // inclusive
     mutable bool layoutValid_ = false;
 };
 
