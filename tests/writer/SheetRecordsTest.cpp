@@ -132,7 +132,7 @@ TEST(SheetRecords, TextCells) {
         TcxExcelFileWriter w;
         startBook(w, 1);
         startSheet(w, 0, u"S");
-        w.UseCellStyle(&defaultStyle(), defaultStyle());
+        w.UseCellStyle(defaultStyle());
         w.WriteCellValue(0, 2, 7, c.text);
         const auto sheet = substream(streamRecords(w), 1);
         const Rec& cell = sheet.at(7);
