@@ -38,7 +38,7 @@ inline constexpr std::uint8_t kLineNone = 14;
 struct TcxCellStyleSpec {
     struct Border {
         std::uint8_t lineStyle = kLineNone;  // TcxSSEdgeLineStyle
-        std::uint16_t color = 0;
+        std::uint16_t color = 57;            // the window colour
     };
     std::uint16_t format = 0;     // BIFF8 number format index
     std::uint8_t horzAlign = 0;   // TcxHorzTextAlign 0..5

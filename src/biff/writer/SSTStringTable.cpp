@@ -123,7 +123,6 @@ void TSSTStringTable::AppendSharedString(std::u16string_view text) {
     if (b->stringsBegun == 0) b->firstStringOffset = b->length;
     const Entry e{hashText(text), static_cast<std::uint32_t>(blocks_.size() - 1),
                   static_cast<std::uint16_t>(bytes), b->length};
-    if (strings_.capacity() == strings_.size()) strings_.reserve(strings_.size() + 512);
     strings_.push_back(e);
     ++b->stringsBegun;
 
