@@ -14,6 +14,9 @@ constexpr std::string_view kVersion = "Gridmont 2.0.0";
 
 const std::array kCommands = {
     Command{"probe", "FILE...", "print the Excel version of each file", runProbe},
+    Command{"check", "FILE [--sheet N] [--json]", "rows, columns and column types of a worksheet", runCheck},
+    Command{"query", "FILE \"SQL\" [--csv]", "run read-only SQL over the worksheets as tables", runQuery},
+    Command{"tables", "FILE", "list the workbook's tables (its worksheets)", runTables},
 };
 
 void printHelp(std::ostream& out) {
