@@ -1,11 +1,32 @@
-// gridmont probe FILE...: placeholder until the probe lands.
+// gridmont probe FILE...: one line per file, the file name, a tab, and the
+// version text or "error: " and the message.
 #include "cli/Commands.h"
+
+#include "probe/XLSRead.h"
+
+#include <exception>
 
 namespace gridmont::cli {
 
-int runProbe(Args args, std::ostream&, std::ostream& err) {
-    for (auto a : args) err << a << "\terror: the probe is not built yet\n";
-    return 1;
+int runProbe(Args args, std::ostream& out, std::ostream& err) {
+    if (args.empty()) {
+        err << "usage: gridmont probe FILE...\n";
+        return 2;
+    }
+    int status = 0;
+    probe::TXLSRead probe;
+    for (const auto name : args) {
+        probe.FileName = std::string(name);
+        try {
+            probe.ProbeFile();
+            out << name << '\t' << probe::versionText(probe.FileVersion()) << '\n';
+        } catch (const std::exception& e) {
+            out << name << "\terror: " << e.what() << '\n';
+            status = 1;
+        }
+        probe.CloseFile();
+    }
+    return status;
 }
 
 }  // namespace gridmont::cli

@@ -1,0 +1,139 @@
+// The main window: an MDI frame with the menus, the tool bars "Spreadsheet
+// operations" and "DataSheet operations", the side bar, the status bar and the
+// shell state that every command shares. Its slots are the command handlers;
+// each runs to its end, and any error it does not handle itself reaches the
+// one general error report (reportError).
+#pragma once
+
+#include "app/BarManager.h"
+#include "app/UserDialogs.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+
+#include <exception>
+#include <memory>
+
+class QLabel;
+class QListWidget;
+class QListWidgetItem;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QProgressBar;
+
+namespace gridmont::app {
+
+class TfrmXLPreview;
+
+// The item categories of BarManager, in their order.
+enum Category { kStandard = 0, kFormatting = 1, kXLMgmt = 2, kQGridMgmt = 3 };
+
+// The moments at which the command surface is switched.
+enum class SurfaceMoment { StartUp, Open, PreviewActivated, ResultsActivated, PreviewClosed };
+
+// State shared by the commands of the shell; lives for the whole run.
+struct ShellState {
+    QString currentFileName;
+    bool newWorkbook = false;
+    bool previewOpen = false;
+    QPointer<TfrmXLPreview> preview;
+    QPointer<QWidget> results;  // the analysis window, once it exists
+};
+
+class TfrmMain : public QMainWindow {
+    Q_OBJECT
+
+public:
+    struct Options {
+        UserDialogs* dialogs = nullptr;  // not owned; QtUserDialogs when null
+        bool raisePriority = true;       // tests leave the priority alone
+    };
+
+    TfrmMain();
+    explicit TfrmMain(Options options);
+    ~TfrmMain() override;
+
+    ShellState& state() { return state_; }
+    const ShellState& state() const { return state_; }
+    // True while the preview's book has undoable edits.
+    bool worksheetModified() const;
+
+    UserDialogs& dialogs() { return *dialogs_; }
+    BarManager& barManager() { return *barManager_; }
+    QMdiArea* mdiArea() const { return mdiArea_; }
+    // The menu or bar item with the given component name (miOpen, ...).
+    QAction* item(const QString& name) const { return items_.value(name); }
+    QMenu* menu(const QString& name) const;
+    QListWidget* sideBar() const { return sideBarList_; }
+
+    QString statusText() const;
+    void setStatusText(const QString& text);
+    // The progress bar of the status bar: shown from 0 to 99 percent, hidden
+    // at 100 (or when reset with a negative value).
+    void showProgress(int percent);
+
+    void switchSurface(SurfaceMoment moment);
+
+    // Adds a preview window as a maximised MDI child and activates it.
+    QMdiSubWindow* addPreview(TfrmXLPreview* preview);
+
+    // The general error report: a critical message box with the message,
+    // captioned with the application's title.
+    void reportError(const QString& message);
+
+    // Runs a command handler; an exception it lets through is reported.
+    template <class F>
+    void runCommand(F&& command) {
+        try {
+            command();
+        } catch (const std::exception& e) {
+            reportError(QString::fromUtf8(e.what()));
+        }
+    }
+
+    // Whether the file named on the command line should be opened on start.
+    void openAtStart(const QString& path);
+
+public slots:
+    void miExitClick();
+    void miHelpContClick();
+    void miAboutClick();
+    void miSiteClick();
+    void dxSideBarItemClick(QListWidgetItem* item);
+
+signals:
+    // Emitted after a command handler (tests wait on it instead of sleeping).
+    void commandFinished();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormCreate(bool raisePriority);
+    QAction* addItem(const QString& name, const QString& caption, const QString& hint, int category,
+                     const QKeySequence& shortcut = {});
+    void buildItems();
+    void buildMenus();
+    void buildBars();
+    void buildSideBar();
+    void buildStatusBar();
+    void onSubWindowActivated(QMdiSubWindow* window);
+    void dataItem();
+
+    std::unique_ptr<QtUserDialogs> ownDialogs_;
+    UserDialogs* dialogs_ = nullptr;
+    BarManager* barManager_ = nullptr;
+    QMdiArea* mdiArea_ = nullptr;
+    QListWidget* sideBarList_ = nullptr;
+    QLabel* statusLabel_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QHash<QString, QAction*> items_;
+    QHash<QString, QMenu*> menus_;
+    ShellState state_;
+    bool resultsEverOpened_ = false;
+    bool closing_ = false;
+};
+
+}  // namespace gridmont::app

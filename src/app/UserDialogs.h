@@ -1,0 +1,49 @@
+// Every message box, file dialog and hand-over to the desktop goes through
+// UserDialogs, so that a workflow reads as a list of questions and answers and
+// tests can script the answers without a person at the screen.
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+class QWidget;
+
+namespace gridmont::app {
+
+enum class MessageIcon { None, Information, Warning, Question, Critical };
+enum class MessageButtons { Ok, YesNo };
+enum class Answer { Ok, Yes, No };
+
+class UserDialogs {
+public:
+    virtual ~UserDialogs() = default;
+
+    // A message box with the given caption, text, icon and buttons; returns
+    // the button pressed (closing the box counts as No for Yes/No boxes).
+    // Line breaks in text are "\n\r" as the program composes them.
+    virtual Answer message(QWidget* parent, const QString& caption, const QString& text,
+                           MessageIcon icon, MessageButtons buttons) = 0;
+
+    // The file-open dialog; the chosen path, or an empty string when cancelled.
+    virtual QString openFileName(QWidget* parent, const QString& filter) = 0;
+
+    // The file-save dialog (asks before overwriting an existing file); the
+    // chosen path, or an empty string when cancelled.
+    virtual QString saveFileName(QWidget* parent, const QString& filter) = 0;
+
+    // Asks the desktop to open a document or web address; false when nothing
+    // could be started.
+    virtual bool openExternal(const QUrl& url) = 0;
+};
+
+// The real dialogs: QMessageBox, QFileDialog and QDesktopServices.
+class QtUserDialogs final : public UserDialogs {
+public:
+    Answer message(QWidget* parent, const QString& caption, const QString& text, MessageIcon icon,
+                   MessageButtons buttons) override;
+    QString openFileName(QWidget* parent, const QString& filter) override;
+    QString saveFileName(QWidget* parent, const QString& filter) override;
+    bool openExternal(const QUrl& url) override;
+};
+
+}  // namespace gridmont::app

@@ -1,0 +1,26 @@
+#include "storage/WorkBookReader.h"
+
+#include "storage/CompoundFile.h"
+
+#include <limits>
+
+namespace gridmont::storage {
+
+TcxWorkBookReader::TcxWorkBookReader(std::span<const std::uint8_t> file) {
+    const auto cf = CompoundFile::open(file);
+    if (!cf) return;
+    // Exact, case-sensitive: "WORKBOOK" and the Excel 95 "Book" are not ours.
+    const DirEntry* entry = cf->findRootEntry("Workbook");
+    if (!entry || entry->kind != EntryKind::Stream) return;
+    // The size is a signed 32-bit field here: a negative one (or, in a
+    // version 4 file, one with a high half) is no workbook stream we can hold.
+    if (entry->size > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) return;
+    auto block = cf->readStreamUnits(*entry, kSpareUnits);
+    if (!block) return;
+    data_ = std::move(*block);
+    streamSize_ = static_cast<std::int32_t>(entry->size);
+    unitSize_ = cf->unitSizeFor(entry->size);
+    hasData_ = true;
+}
+
+}  // namespace gridmont::storage

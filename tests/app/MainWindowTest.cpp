@@ -1,0 +1,213 @@
+// The main window's command surface at start-up and at the five moments, the
+// small Help commands and the general error report.
+#include "ScriptedDialogs.h"
+
+#include "app/AppSettings.h"
+#include "app/TfrmMain.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace gridmont::app::test {
+namespace {
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    ScriptedDialogs dialogs;
+    TfrmMain window{TfrmMain::Options{&dialogs, false}};
+
+    bool shown(const char* name) const {
+        QAction* a = window.item(QString::fromLatin1(name));
+        EXPECT_NE(a, nullptr) << name;
+        return a && a->isVisible();
+    }
+    bool barVisible(const char* name) {
+        // isVisibleTo: the window itself is never shown in these tests.
+        return window.barManager().bar(QString::fromLatin1(name))->isVisibleTo(&window);
+    }
+};
+
+// The items reachable right after start-up, and those that are not.
+TEST_F(MainWindowTest, StartUpShowsOnlyFileAndHelpCommands) {
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Gridmont v. 2.0"));
+    EXPECT_EQ(window.objectName(), QStringLiteral("frmMain"));
+    for (const char* name : {"miFile", "miHelp", "miNew", "miOpen", "miExit", "miHelpCont", "miSite", "miAbout"})
+        EXPECT_TRUE(shown(name)) << name;
+    for (const char* name : {"miEdit", "miSave", "miCut", "miCopy", "miPaste", "miInsertCells", "miDeleteCells",
+                             "miSplitCells", "miFormatCells", "miCheck", "miInsRow", "miDelCol"})
+        EXPECT_FALSE(shown(name)) << name;
+    EXPECT_TRUE(barVisible("Standard"));
+    EXPECT_FALSE(barVisible("DataSheet operations"));
+
+    BarManager& bars = window.barManager();
+    ASSERT_EQ(bars.categoryCount(), 4);
+    const char* names[] = {"Standard", "Formatting", "XL Mgmt", "QGrid Mgmt"};
+    const ItemsVisibility start[] = {ItemsVisibility::Always, ItemsVisibility::Never, ItemsVisibility::Never,
+                                     ItemsVisibility::Always};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(bars.categoryName(i), QString::fromLatin1(names[i]));
+        EXPECT_EQ(bars.itemsVisibility(i), start[i]) << names[i];
+    }
+    EXPECT_TRUE(bars.items(kFormatting).isEmpty());
+}
+
+// Each moment in turn, starting from the state the previous one left.
+TEST_F(MainWindowTest, SurfaceFollowsTheFiveMoments) {
+    struct Case {
+        SurfaceMoment moment;
+        bool spreadsheetBar;
+        bool dataSheetBar;
+        bool worksheetItems;
+    } cases[] = {
+        {SurfaceMoment::Open, true, false, true},
+        {SurfaceMoment::ResultsActivated, false, true, false},
+        {SurfaceMoment::PreviewActivated, true, false, true},
+        {SurfaceMoment::ResultsActivated, false, true, false},
+        {SurfaceMoment::PreviewClosed, true, false, false},
+        {SurfaceMoment::PreviewActivated, true, false, true},
+        {SurfaceMoment::StartUp, true, false, false},
+    };
+    for (const Case& c : cases) {
+        window.switchSurface(c.moment);
+        SCOPED_TRACE(int(c.moment));
+        EXPECT_EQ(barVisible("Standard"), c.spreadsheetBar);
+        EXPECT_EQ(barVisible("DataSheet operations"), c.dataSheetBar);
+        for (const char* name : {"miEdit", "miSave", "miCut", "miCheck", "miFormatCells", "miInsertCells"})
+            EXPECT_EQ(shown(name), c.worksheetItems) << name;
+        // New and Open stay in the File menu whatever the moment.
+        EXPECT_TRUE(shown("miNew"));
+        EXPECT_TRUE(shown("miOpen"));
+        // The grid items are never hidden by category: only their bar hides.
+        EXPECT_TRUE(shown("miExpandAll"));
+    }
+}
+
+// Show only turns Never into Always, hide only Always into Never: a category
+// left at "while customising" is not touched by the switches.
+TEST(BarManagerTest, SwitchesOnlyTouchTheirOwnStartingValue) {
+    BarManager bars;
+    const int c = bars.addCategory(QStringLiteral("C"));
+    QAction item(nullptr);
+    bars.addItem(&item, c);
+    EXPECT_TRUE(item.isVisible());
+    bars.setItemsVisibility(c, ItemsVisibility::WhileCustomizing);
+    EXPECT_FALSE(item.isVisible());
+    bars.showCategory(c);
+    EXPECT_EQ(bars.itemsVisibility(c), ItemsVisibility::WhileCustomizing);
+    bars.hideCategory(c);
+    EXPECT_EQ(bars.itemsVisibility(c), ItemsVisibility::WhileCustomizing);
+    bars.setItemsVisibility(c, ItemsVisibility::Never);
+    bars.showCategory(c);
+    EXPECT_EQ(bars.itemsVisibility(c), ItemsVisibility::Always);
+    EXPECT_TRUE(item.isVisible());
+}
+
+TEST_F(MainWindowTest, MenusAndBarsHoldTheirItemsInOrder) {
+    const auto names = [](const QList<QAction*>& actions) {
+        QStringList out;
+        for (QAction* a : actions) out << (a->isSeparator() ? QStringLiteral("|") : a->objectName());
+        return out.join(QLatin1Char(' '));
+    };
+    EXPECT_EQ(names(window.menu(QStringLiteral("miFile"))->actions()), QStringLiteral("miNew miOpen miSave | miExit"));
+    EXPECT_EQ(names(window.menu(QStringLiteral("miEdit"))->actions()),
+              QStringLiteral("miCut miCopy miPaste | miDelCellsSL miDelCellsSU miDelRow miDelCol | "
+                             "miInsCellsSR miInsCellsSD miInsRow miInsCol"));
+    EXPECT_EQ(names(window.menu(QStringLiteral("miHelp"))->actions()), QStringLiteral("miHelpCont | miSite | miAbout"));
+    EXPECT_EQ(names(window.menu(QStringLiteral("dxbpmInsert"))->actions()),
+              QStringLiteral("miInsCellsSR miInsCellsSD | miInsRow miInsCol"));
+    EXPECT_EQ(names(window.barManager().bar(QStringLiteral("Standard"))->actions()),
+              QStringLiteral("miNew miOpen miSave | miCut miCopy miPaste | miInsertCells miDeleteCells | "
+                             "miSplitCells | miFormatCells | miCheck"));
+    EXPECT_EQ(names(window.menuBar()->actions()), QStringLiteral("miFile miEdit miHelp"));
+
+    // Captions, hints (with the shortcut) of a few items that differ.
+    EXPECT_EQ(window.item(QStringLiteral("miNew"))->text(), QStringLiteral("New..."));
+    EXPECT_EQ(window.item(QStringLiteral("miNew"))->property("hint").toString(), QStringLiteral("New"));
+    EXPECT_TRUE(window.item(QStringLiteral("miNew"))->toolTip().startsWith(QStringLiteral("New (")));
+    EXPECT_EQ(window.item(QStringLiteral("miQGLook"))->property("hint").toString(), QStringLiteral("Format"));
+    EXPECT_EQ(window.item(QStringLiteral("miFormatCells"))->shortcut(), QKeySequence(Qt::Key_F4));
+    EXPECT_TRUE(window.item(QStringLiteral("miGroupPanel"))->isChecked());
+}
+
+TEST_F(MainWindowTest, SideBarHasThreeItemsWithTags) {
+    QListWidget* list = window.sideBar();
+    ASSERT_EQ(list->count(), 3);
+    const char* captions[] = {"Data", "Information", ""};
+    const int tags[] = {0, 1, 0};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(list->item(i)->text(), QString::fromLatin1(captions[i]));
+        EXPECT_EQ(list->item(i)->data(Qt::UserRole).toInt(), tags[i]);
+    }
+    EXPECT_TRUE(list->item(2)->icon().isNull());
+}
+
+TEST_F(MainWindowTest, AboutShowsVersionAndOneMoreLine) {
+    window.miAboutClick();
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    const ShownMessage& m = dialogs.messages.first();
+    EXPECT_EQ(m.caption, QStringLiteral("About"));
+    EXPECT_EQ(m.icon, MessageIcon::Information);
+    EXPECT_TRUE(m.text.startsWith(QStringLiteral("Gridmont v. 2.0\n\r\n\r")));
+    EXPECT_FALSE(m.text.mid(21).isEmpty());
+}
+
+TEST_F(MainWindowTest, SiteAddressIsASettingTheEnvironmentOverrides) {
+    qunsetenv(kSiteAddressVariable);
+    window.miSiteClick();
+    qputenv(kSiteAddressVariable, "https://example.net/gridmont");
+    window.miSiteClick();
+    qunsetenv(kSiteAddressVariable);
+    ASSERT_EQ(dialogs.opened.size(), 2);
+    EXPECT_EQ(dialogs.opened[0], QUrl(QString::fromLatin1(kDefaultSiteAddress)));
+    EXPECT_EQ(dialogs.opened[1], QUrl(QStringLiteral("https://example.net/gridmont")));
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+// The manual is looked up beside the executable; a missing one is reported
+// plainly instead of handing the desktop a dead path.
+TEST_F(MainWindowTest, HelpContentsOpensTheManualOrSaysItIsMissing) {
+    const QString path = manualPath();
+    ASSERT_FALSE(QFile::exists(path)) << "the test folder should hold no manual";
+    window.miHelpContClick();
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].text.contains(path));
+    EXPECT_TRUE(dialogs.opened.isEmpty());
+
+    QDir().mkpath(QFileInfo(path).path());
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<html></html>");
+    }
+    window.miHelpContClick();
+    QDir(QFileInfo(path).path()).removeRecursively();
+    ASSERT_EQ(dialogs.opened.size(), 1);
+    EXPECT_EQ(dialogs.opened[0], QUrl::fromLocalFile(path));
+    EXPECT_EQ(dialogs.messages.size(), 1);
+}
+
+TEST_F(MainWindowTest, UnhandledCommandErrorReachesTheGeneralReport) {
+    bool after = false;
+    window.runCommand([&] {
+        throw std::runtime_error("Invalid stream format");
+        after = true;
+    });
+    EXPECT_FALSE(after);
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0].caption, QStringLiteral("Gridmont"));
+    EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Invalid stream format"));
+    EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::Critical);
+}
+
+}  // namespace
+}  // namespace gridmont::app::test
