@@ -14,6 +14,7 @@ constexpr std::string_view kVersion = "Gridmont 2.0.0";
 
 const std::array kCommands = {
     Command{"probe", "FILE...", "print the Excel version of each file", runProbe},
+    Command{"dump", "[--json] [--sheet N] FILE", "print the cells of a workbook", runDump},
 };
 
 void printHelp(std::ostream& out) {

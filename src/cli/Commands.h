@@ -6,5 +6,6 @@
 namespace gridmont::cli {
 
 int runProbe(Args args, std::ostream& out, std::ostream& err);
+int runDump(Args args, std::ostream& out, std::ostream& err);
 
 }  // namespace gridmont::cli

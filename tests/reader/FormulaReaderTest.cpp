@@ -14,8 +14,11 @@ class Context : public FormulaContext {
 public:
     std::vector<std::string> sheets{"Sheet1", "My Data", "it's", "2019", "A1", "Résumé"};
     std::vector<std::string> names{"Total", "Rate"};
-    const std::string* sheetNameForRef(std::uint16_t i) const override {
-        return i < sheets.size() ? &sheets[i] : nullptr;
+    RefTarget sheetForRef(std::uint16_t i, const std::string*& name) const override {
+        if (i == 99) return RefTarget::Elsewhere;
+        if (i >= sheets.size()) return RefTarget::Deleted;
+        name = &sheets[i];
+        return RefTarget::Sheet;
     }
     const std::string* nameAt(std::size_t i) const override { return i < names.size() ? &names[i] : nullptr; }
 };
@@ -106,6 +109,8 @@ TEST_F(FormulaReaderTest, OutcomesOtherThanAFormula) {
     EXPECT_EQ(decode(Bytes().u8(0x60).zeros(7)).outcome, FormulaOutcome::Undecodable);
     EXPECT_EQ(decode(Bytes().u8(0x39).u16(1).u16(1).u16(0)).outcome, FormulaOutcome::Undecodable);
     EXPECT_EQ(decode(Bytes().u8(0x02).u16(0).u16(0)).outcome, FormulaOutcome::Undecodable);
+    // A reference into another workbook.
+    EXPECT_EQ(decode(Bytes().u8(0x3A).u16(99).u16(0).u16(0)).outcome, FormulaOutcome::Undecodable);
 
     auto refErr = decode(Bytes().u8(0x3C).u16(0).u16(0).u16(0).u8(0x1E).u16(1).u8(0x03));
     EXPECT_TRUE(refErr.hasRefError);

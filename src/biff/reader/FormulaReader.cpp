@@ -172,12 +172,17 @@ std::string TcxFormulaReader::cellText(std::uint16_t row, std::uint16_t colWord,
 }
 
 std::string TcxFormulaReader::sheetPrefix(std::uint16_t refIndex) {
-    const std::string* name = context_.sheetNameForRef(refIndex);
-    if (!name) {
+    const std::string* name = nullptr;
+    switch (context_.sheetForRef(refIndex, name)) {
+    case FormulaContext::RefTarget::Sheet:
+        return quoteSheetName(*name) + "!";
+    case FormulaContext::RefTarget::Deleted:
         refError_ = true;
         return "#REF!";
+    case FormulaContext::RefTarget::Elsewhere:
+        break;
     }
-    return quoteSheetName(*name) + "!";
+    throw Undecodable{};
 }
 
 DecodedFormula TcxFormulaReader::DecodeFormula(int baseColumn, int baseRow, std::span<const std::uint8_t> tokens) {

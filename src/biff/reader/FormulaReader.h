@@ -17,9 +17,13 @@ namespace gridmont::biff {
 class FormulaContext {
 public:
     virtual ~FormulaContext() = default;
-    // The sheet named by an EXTERNSHEET reference index; nullptr when the
-    // index resolves to no sheet of the list.
-    virtual const std::string* sheetNameForRef(std::uint16_t refIndex) const = 0;
+    enum class RefTarget : std::uint8_t {
+        Sheet,     // one sheet of this workbook; `name` is set
+        Deleted,   // no sheet: the reference prints as #REF!
+        Elsewhere, // another workbook or a range of sheets: not printable
+    };
+    // What an EXTERNSHEET reference index names.
+    virtual RefTarget sheetForRef(std::uint16_t refIndex, const std::string*& name) const = 0;
     // The text of the NAME record `index` (0-based); nullptr when missing.
     virtual const std::string* nameAt(std::size_t index) const = 0;
 };
@@ -29,7 +33,8 @@ enum class FormulaOutcome : std::uint8_t {
     Formula,          // text holds a complete formula ("=...")
     SharedReference,  // the tokens are a ptgExp: the formula lives in SHRFMLA/ARRAY at `anchor`
     Undecodable,      // a token this decoder cannot turn into text (array constant,
-                      // external name, data table, ...): the cell keeps its cached value
+                      // external name or reference, data table, ...): the cell
+                      // keeps its cached value
     UnknownFunction,  // a function number outside the table: the load is rejected
 };
 
