@@ -63,6 +63,8 @@ public:
     // a readable compound document.
     static std::optional<CompoundFile> open(std::span<const std::uint8_t> file,
                                             std::string* why = nullptr);
+    // The bytes must outlive the CompoundFile: a temporary buffer cannot.
+    static std::optional<CompoundFile> open(std::vector<std::uint8_t>&& file, std::string* why = nullptr) = delete;
 
     // The root storage's children in enumeration order (the in-order walk of
     // the root's red-black tree, which is the order structured storage lists

@@ -1,0 +1,176 @@
+// The workbook globals substream, written in one function that lists its
+// records in order. [MS-XLS] 2.1.7.20.1 Globals substream.
+#include "biff/reader/RecordIds.h"
+#include "biff/writer/ExcelFileWriter.h"
+#include "biff/writer/GlobalsRecords.h"
+#include "biff/writer/TextCodec.h"
+#include "biff/writer/WriterErrors.h"
+#include "common/LittleEndian.h"
+
+#include <cstring>
+
+namespace gridmont::biff {
+
+// [MS-XLS] 2.4.21 BOF: BIFF8, build 0x0DBB of 1996.
+void writeBof(std::uint8_t* d, std::uint16_t substreamType) {
+    storeU16(d + 0, 0x0600);
+    storeU16(d + 2, substreamType);
+    storeU16(d + 4, 0x0DBB);
+    storeU16(d + 6, 0x07CC);
+    storeU32(d + 8, 0x000000C9);
+    storeU32(d + 12, 0x00000006);
+}
+
+namespace {
+
+// [MS-XLS] 2.4.267 TABID: sheet numbers 1 … n.
+void writeTabId(TcxRecordChain& c, std::size_t sheets) {
+    std::uint8_t* d = c.append(rid::kTabId, 2 * sheets);
+    for (std::size_t i = 0; i < sheets; ++i) storeU16(d + 2 * i, static_cast<std::uint16_t>(i + 1));
+}
+
+// [MS-XLS] 2.4.345 WINDOW1.
+void writeWindow1(TcxRecordChain& c) {
+    std::uint8_t* d = c.append(rid::kWindow1, 18);
+    storeU16(d + 0, 480);
+    storeU16(d + 2, 105);
+    storeU16(d + 4, 17100);
+    storeU16(d + 6, 9855);
+    storeU16(d + 8, 0x0038);
+    storeU16(d + 10, 0);  // active sheet
+    storeU16(d + 12, 0);  // first visible tab
+    storeU16(d + 14, 1);  // selected tabs
+    storeU16(d + 16, 600);
+}
+
+// [MS-XLS] 2.4.77 DATEMODE: 1 for the 1904 date system.
+void writeDateMode(TcxRecordChain& c) { storeU16(c.append(rid::kDateMode, 2), 1); }
+
+// [MS-XLS] 2.4.126 FORMAT with an 8-bit format text.
+void writeFormat(TcxRecordChain& c, std::uint16_t index, std::string_view text) {
+    std::uint8_t* d = c.append(rid::kFormat, 5 + text.size());
+    storeU16(d, index);
+    storeU16(d + 2, static_cast<std::uint16_t>(text.size()));
+    d[4] = 0;
+    std::memcpy(d + 5, text.data(), text.size());
+}
+
+// [MS-XLS] 2.4.188 PALETTE: 56 colours red, green, blue, 0.
+void writePalette(TcxRecordChain& c, std::span<const std::uint32_t, 56> colours) {
+    std::uint8_t* d = c.append(rid::kPalette, 2 + 4 * 56);
+    storeU16(d, 56);
+    for (std::size_t i = 0; i < 56; ++i) storeU32(d + 2 + 4 * i, colours[i] & 0x00FFFFFF);
+}
+
+// [MS-XLS] 2.4.269 STYLE: the six built-in styles, pointing at XF 16 … 20
+// and XF 0, whatever those records are.
+void writeStyles(TcxRecordChain& c) {
+    struct Style {
+        std::uint16_t xf;
+        std::uint8_t builtIn;
+    };
+    constexpr Style kStyles[] = {{0x8010, 3}, {0x8011, 6}, {0x8012, 4},
+                                 {0x8013, 7}, {0x8000, 0}, {0x8014, 5}};
+    for (const Style& s : kStyles) {
+        std::uint8_t* d = c.append(rid::kStyle, 4);
+        storeU16(d, s.xf);
+        d[2] = s.builtIn;
+        d[3] = 0xFF;
+    }
+}
+
+// [MS-XLS] 2.4.28 BOUNDSHEET8: position filled in at assembly.
+void writeBoundSheet(TcxRecordChain& c, const TcxSheetNode& s) {
+    std::uint8_t* d = c.append(rid::kBoundSheet, 8 + 2 * s.name.size());
+    storeU32(d, s.streamPosition);
+    d[4] = s.visibility;
+    d[5] = 0;  // worksheet
+    d[6] = static_cast<std::uint8_t>(s.name.size());
+    d[7] = 1;  // 16-bit characters
+    for (std::size_t i = 0; i < s.name.size(); ++i) storeU16(d + 8 + 2 * i, s.name[i]);
+}
+
+// [MS-XLS] 2.4.271 SUPBOOK: the internal references of n sheets.
+void writeSupBook(TcxRecordChain& c, std::size_t sheets) {
+    std::uint8_t* d = c.append(rid::kSupBook, 4);
+    storeU16(d, static_cast<std::uint16_t>(sheets));
+    storeU16(d + 2, 0x0401);
+}
+
+// [MS-XLS] 2.4.106 EXTERNSHEET: entry i designates sheet i.
+void writeExternSheet(TcxRecordChain& c, std::size_t sheets) {
+    std::uint8_t* d = c.append(rid::kExternSheet, 2 + 6 * sheets);
+    storeU16(d, static_cast<std::uint16_t>(sheets));
+    for (std::size_t i = 0; i < sheets; ++i) {
+        storeU16(d + 2 + 6 * i, 0);
+        storeU16(d + 4 + 6 * i, static_cast<std::uint16_t>(i));
+        storeU16(d + 6 + 6 * i, static_cast<std::uint16_t>(i));
+    }
+}
+
+}  // namespace
+
+// [MS-XLS] 2.4.178 NAME: a workbook-wide name for a 3-D area (ptgArea3d).
+// Names of Latin-1 characters are stored 8-bit, others as UTF-16.
+void writeName(TcxRecordChain& c, const TcxNameSpec& n, int sheetCount) {
+    const std::u16string name = utf8ToUtf16(n.name);
+    if (name.size() > kMaxNameLength)
+        throw EcxWorkbookLimit(WriterLimit::NameLength, n.name, std::to_string(name.size()));
+    bool wide = false;
+    for (char16_t ch : name) wide = wide || ch > 0xFF;
+    const std::size_t m = name.size(), chars = wide ? 2 * m : m;
+    std::uint8_t* d = c.append(rid::kName, 26 + chars);
+    storeU16(d + 0, n.options);
+    d[3] = static_cast<std::uint8_t>(m);
+    storeU16(d + 4, 11);
+    d[14] = wide ? 1 : 0;
+    for (std::size_t i = 0; i < m; ++i) {
+        if (wide) storeU16(d + 15 + 2 * i, name[i]);
+        else d[15 + i] = static_cast<std::uint8_t>(name[i]);
+    }
+    std::uint8_t* f = d + 15 + chars;
+    f[0] = 0x3B;
+    storeU16(f + 1, static_cast<std::uint16_t>(n.sheet >= 0 && n.sheet < sheetCount ? n.sheet : 0));
+    storeU16(f + 3, static_cast<std::uint16_t>(n.top));
+    storeU16(f + 5, static_cast<std::uint16_t>(n.bottom));
+    storeU16(f + 7, static_cast<std::uint16_t>(n.left & 0xFF));
+    storeU16(f + 9, static_cast<std::uint16_t>(n.right & 0xFF));
+}
+
+// The globals substream up to (not including) the shared strings and EOF.
+TcxRecordChain TcxExcelFileWriter::BuildGlobals() const {
+    TcxRecordChain c;
+    writeBof(c.append(rid::kBof, 16), 0x0005);
+    writeTabId(c, sheets_.size());
+    writeWindow1(c);
+    if (date1904_) writeDateMode(c);
+    for (const auto& font : fontRecords()) c.append(rid::kFont, font);
+    writeFormat(c, 164, "dd/mm/yy");
+    writeFormat(c, 165, "dd\\.mmmm\\.yy");
+    for (const auto& xf : xfRecords()) c.append(rid::kXf, xf);
+    if (hasPalette_) {
+        writePalette(c, palette_);
+        writeStyles(c);
+    }
+    for (const auto& s : sheets_) writeBoundSheet(c, *s);
+    writeSupBook(c, sheets_.size());
+    writeExternSheet(c, sheets_.size());
+    globalsTail_.forEach([&](const TcxRecordNode& r) { c.append(r.identifier, r.data); });
+    return c;
+}
+
+void TcxExcelFileWriter::AssignPalette(std::span<const std::uint32_t, 56> colours) {
+    std::copy(colours.begin(), colours.end(), palette_.begin());
+    hasPalette_ = true;
+}
+
+void TcxExcelFileWriter::SetProtection(int sheetIndex, bool isProtected) {
+    TcxRecordChain& c = sheetIndex < 0 ? globalsTail_ : SelectSheet(sheetIndex).chain;
+    storeU16(c.append(rid::kProtect, 2), isProtected ? 1 : 0);
+}
+
+void TcxExcelFileWriter::AddName(const TcxNameSpec& definition) {
+    writeName(globalsTail_, definition, sheetCount_);
+}
+
+}  // namespace gridmont::biff

@@ -1,0 +1,49 @@
+#include "biff/writer/WriterErrors.h"
+
+#include <array>
+#include <string_view>
+
+namespace gridmont::biff {
+
+namespace {
+
+struct LimitText {
+    WriterLimit limit;
+    std::string_view text;
+};
+
+constexpr std::array kLimitTexts = {
+    LimitText{WriterLimit::NoSheets, "A workbook without sheets cannot be saved as an .xls file."},
+    LimitText{WriterLimit::TooManySheets,
+              "The workbook has %1 sheets; an .xls file saved by Gridmont holds at most 1370."},
+    LimitText{WriterLimit::SheetNameLength,
+              "The sheet name \"%1\" has %2 characters; an .xls sheet name holds at most 255."},
+    LimitText{WriterLimit::NameLength,
+              "The defined name \"%1\" has %2 characters; an .xls name holds at most 255."},
+    LimitText{WriterLimit::TextLength,
+              "Cell %1 holds a text of %2 characters; an .xls cell holds at most 32767."},
+    LimitText{WriterLimit::FormulaLength,
+              "The formula of cell %1 takes %2 bytes; an .xls formula holds at most 8202."},
+    LimitText{WriterLimit::StreamSize,
+              "The workbook needs %1 bytes; an .xls workbook stream holds at most 2147483647."},
+};
+
+void replaceAll(std::string& s, std::string_view what, const std::string& with) {
+    for (std::size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + with.size()))
+        s.replace(at, what.size(), with);
+}
+
+}  // namespace
+
+std::string limitMessage(WriterLimit limit, const std::string& arg1, const std::string& arg2) {
+    for (const auto& t : kLimitTexts) {
+        if (t.limit != limit) continue;
+        std::string s(t.text);
+        replaceAll(s, "%1", arg1);
+        replaceAll(s, "%2", arg2);
+        return s;
+    }
+    return "The workbook cannot be saved as an .xls file.";
+}
+
+}  // namespace gridmont::biff

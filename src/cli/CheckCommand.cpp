@@ -1,0 +1,106 @@
+// gridmont check FILE [--sheet N] [--json]: the Data Summary of one worksheet
+// as the table engine sees the saved file: rows, columns, and each column's
+// name and type ("Numeric", "Date/Time", "Text", "Currency").
+#include "cli/Commands.h"
+#include "platform/tables/Database.h"
+#include "platform/tables/TableError.h"
+
+#include <charconv>
+#include <string>
+
+namespace gridmont::cli {
+
+namespace {
+
+void jsonString(std::ostream& out, std::string_view s) {
+    out << '"';
+    for (unsigned char c : s) {
+        switch (c) {
+        case '"': out << "\\\""; break;
+        case '\\': out << "\\\\"; break;
+        case '\n': out << "\\n"; break;
+        case '\r': out << "\\r"; break;
+        case '\t': out << "\\t"; break;
+        default:
+            if (c < 0x20) {
+                static const char* hex = "0123456789abcdef";
+                out << "\\u00" << hex[c >> 4] << hex[c & 15];
+            } else {
+                out << static_cast<char>(c);
+            }
+        }
+    }
+    out << '"';
+}
+
+}  // namespace
+
+int runCheck(Args args, std::ostream& out, std::ostream& err) {
+    std::string_view file;
+    std::size_t sheet = 0;
+    bool json = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--json") {
+            json = true;
+        } else if (args[i] == "--sheet" && i + 1 < args.size()) {
+            const auto v = args[++i];
+            const auto r = std::from_chars(v.data(), v.data() + v.size(), sheet);
+            if (r.ec != std::errc() || r.ptr != v.data() + v.size()) {
+                err << "gridmont check: --sheet wants a sheet index (0 is the first)\n";
+                return 2;
+            }
+        } else if (file.empty() && !args[i].starts_with("--")) {
+            file = args[i];
+        } else {
+            err << "Usage: gridmont check FILE [--sheet N] [--json]\n";
+            return 2;
+        }
+    }
+    if (file.empty()) {
+        err << "Usage: gridmont check FILE [--sheet N] [--json]\n";
+        return 2;
+    }
+    try {
+        const std::string path(file);
+        // As Check does: DAO's table list picks the table by the sheet's
+        // position, then the query reads it through the connection.
+        const auto names = tables::tableNames(path);
+        if (sheet >= names.size())
+            throw tables::TableError(tables::TableErrc::NoSuchTable, std::to_string(sheet),
+                                     "the workbook has " + std::to_string(names.size()) + " tables");
+        tables::Connection connection;
+        connection.setConnectionString(tables::makeConnectionString(path));
+        tables::Query query(connection);
+        query.setSql(tables::selectAllSql(names[sheet]));
+        query.open();
+        if (json) {
+            out << "{\"file\": ";
+            jsonString(out, path);
+            out << ", \"table\": ";
+            jsonString(out, names[sheet]);
+            out << ", \"rows\": " << query.recordCount() << ", \"columns\": " << query.fields().size()
+                << ", \"fields\": [";
+            for (std::size_t i = 0; i < query.fields().size(); ++i) {
+                out << (i ? ", " : "") << "{\"name\": ";
+                jsonString(out, query.fields()[i].name);
+                out << ", \"type\": ";
+                jsonString(out, tables::fieldTypeText(query.fields()[i].type));
+                out << '}';
+            }
+            out << "]}\n";
+        } else {
+            out << "Rows: " << query.recordCount() << '\n' << "Columns: " << query.fields().size() << '\n';
+            std::size_t width = 11;  // "Column name"
+            for (const auto& f : query.fields()) width = std::max(width, f.name.size());
+            out << "Column name" << std::string(width - 11 + 2, ' ') << "Data type\n";
+            for (const auto& f : query.fields())
+                out << f.name << std::string(width - f.name.size() + 2, ' ') << tables::fieldTypeText(f.type) << '\n';
+        }
+        return 0;
+    } catch (const Error& e) {
+        err << "gridmont check: " << e.what() << '\n';
+        return 1;
+    }
+}
+
+}  // namespace gridmont::cli

@@ -1,0 +1,52 @@
+#include "platform/tables/TableError.h"
+
+#include <array>
+#include <utility>
+
+namespace gridmont::tables {
+
+namespace {
+
+struct Entry {
+    TableErrc code;
+    std::string_view text;
+};
+
+constexpr std::array kTexts = {
+    Entry{TableErrc::CannotOpen, "%2"},
+    Entry{TableErrc::NotWorkbook, "Cannot read workbook \"%1\": it is not an Excel workbook (%2)"},
+    Entry{TableErrc::Encrypted, "Cannot read workbook \"%1\": the workbook is password-protected"},
+    Entry{TableErrc::Broken, "Cannot read workbook \"%1\": the file is damaged (%2)"},
+    Entry{TableErrc::BracketName, "Table name \"%1\" contains \"]\" and cannot be queried as [%1]"},
+    Entry{TableErrc::NoSuchTable, "The workbook has no table %1"},
+    Entry{TableErrc::BadConnection, "Invalid connection string \"%1\": %2"},
+    Entry{TableErrc::NotConnected, "The connection is not open"},
+    Entry{TableErrc::WriteRefused, "The query may only read the workbook's tables: %2"},
+    Entry{TableErrc::SqlFailed, "Query failed: %2"},
+};
+
+std::string fill(std::string_view text, const std::string& subject, const std::string& detail) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 1 < text.size() && (text[i + 1] == '1' || text[i + 1] == '2')) {
+            out += text[i + 1] == '1' ? subject : detail;
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string_view tableErrorText(TableErrc code) {
+    for (const auto& e : kTexts)
+        if (e.code == code) return e.text;
+    return "%2";
+}
+
+TableError::TableError(TableErrc code, const std::string& subject, const std::string& detail)
+    : Error(fill(tableErrorText(code), subject, detail), detail), code_(code) {}
+
+}  // namespace gridmont::tables
