@@ -1,0 +1,30 @@
+#include "platform/book/BookTypes.h"
+
+#include <array>
+#include <utility>
+
+namespace gridmont {
+
+namespace {
+// The book's messages, one per BookErrorCode.
+constexpr std::array<std::pair<BookErrorCode, std::string_view>, 10> kBookErrors{{
+    {BookErrorCode::InvalidFileName, "Invalid file %s name"},
+    {BookErrorCode::InvalidStreamFormat, "Invalid stream format"},
+    {BookErrorCode::UnknownFunction, "Stream has unknown function's"},
+    {BookErrorCode::InvalidPageNumber, "Invalid page number"},
+    {BookErrorCode::SheetCaptionInvalid, "Sheet caption invalid or already exist"},
+    {BookErrorCode::ModifiedCellsMerged, "Some modified cells are merged"},
+    {BookErrorCode::InvalidCellPosition, "Invalid cell position"},
+    {BookErrorCode::CannotSave, "Cannot save file %s"},
+    {BookErrorCode::LastSheet, "A book must keep at least one sheet"},
+    {BookErrorCode::CellsOffSheet, "Cannot shift nonblank cells off the sheet"},
+}};
+}  // namespace
+
+std::string_view bookErrorText(BookErrorCode code) {
+    for (const auto& [c, text] : kBookErrors)
+        if (c == code) return text;
+    return "Spreadsheet error";
+}
+
+}  // namespace gridmont

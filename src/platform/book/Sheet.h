@@ -1,0 +1,175 @@
+// Internal: one sheet's storage. Cells are kept column by column in chunks of
+// 128 rows (16 bytes a cell); texts and formulas live in per-sheet pools that
+// the cell refers to by index, so a numeric cell costs 16 bytes plus its share
+// of the chunk.
+#pragma once
+
+#include "platform/book/Book.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace gridmont {
+
+struct BookCore;
+
+enum class CellKind : std::uint8_t { None, Blank, Text, Number, Boolean, Error, Formula };
+
+// A cell's whole content, detached from the sheet (undo steps, clipboard).
+struct CellData {
+    CellKind kind = CellKind::None;
+    StyleId style = 0;
+    double number = 0;
+    bool boolean = false;
+    ErrorValue error = ErrorValue::Null;
+    std::string text;  // Text: the text; Formula: the formula text
+    friend bool operator==(const CellData&, const CellData&) = default;
+};
+
+struct PlacedCell {
+    int col = 0;
+    int row = 0;
+    CellData data;
+};
+
+class TcxBookSheet final : public IcxBookSheet {
+public:
+    TcxBookSheet(BookCore& core, int index, std::string name, bool macro);
+    ~TcxBookSheet() override;
+
+    void setIndex(int i) { index_ = i; }
+    void setName(std::string name) { name_ = std::move(name); }
+    void setVisible(bool v) { visible_ = v; }
+
+    // IcxBookSheet
+    int index() const override { return index_; }
+    const std::string& name() const override { return name_; }
+    bool visible() const override { return visible_; }
+    bool macroSheet() const override { return macro_; }
+    void setColumnSize(int col, int pixels, bool locked, bool visible) override;
+    void setRowSize(int row, int pixels, bool locked, bool visible) override;
+    void setDefaultColumnWidth(int pixels) override { defColWidth_ = pixels; }
+    void setDefaultRowHeight(int pixels) override { defRowHeight_ = pixels; }
+    void mergeRange(const CellRange& inclusive) override;
+    void setExtent(int columns, int rows) override { extent_ = {columns, rows}; }
+    void setProtected(bool on) override { protected_ = on; }
+    void setDisplayFlags(bool showFormulas, bool showGridLines, bool showHeaders) override;
+    void setSelection(const CellRange& inclusive) override;
+    void setCellStyle(int col, int row, StyleId style) override;
+    void setCellText(int col, int row, std::string_view text) override;
+    void setCellNumber(int col, int row, double value) override;
+    void setCellBoolean(int col, int row, bool value) override;
+    void setCellError(int col, int row, ErrorValue value) override;
+    void setCellFormula(int col, int row, std::string_view formula) override;
+    void setCellTyped(int col, int row, std::string_view text) override;
+    void clearCellValue(int col, int row) override;
+    bool isProtected() const override { return protected_; }
+    bool showFormulas() const override { return showFormulas_; }
+    bool showGridLines() const override { return showGridLines_; }
+    bool showHeaders() const override { return showHeaders_; }
+    int defaultColumnWidth() const override { return defColWidth_; }
+    int defaultRowHeight() const override { return defRowHeight_; }
+    std::pair<int, int> extent() const override { return extent_; }
+    CellRange selection() const override { return selection_; }
+    int columnEntryCount() const override { return static_cast<int>(colEntries_.size()); }
+    int rowEntryCount() const override { return static_cast<int>(rowEntries_.size()); }
+    TcxSSHeaderEntry columnEntry(int col) const override;
+    TcxSSHeaderEntry rowEntry(int row) const override;
+    int columnWidth(int col) const override;
+    int rowHeight(int row) const override;
+    void forEachCell(const std::function<void(const TcxSSCellRec&)>& fn) const override;
+    std::optional<TcxSSCellRec> cell(int col, int row) const override;
+    Value cellValue(int col, int row) const override;
+    const TcxSSCellStyleRec& cellStyle(int col, int row) const override;
+    StyleId cellStyleId(int col, int row) const override;
+    std::vector<std::uint8_t> formulaTokens(std::uint32_t formulaId) const override;
+    const std::vector<CellRange>& mergedRanges() const override { return merges_; }
+    std::size_t cellCount() const override { return cellCount_; }
+
+    // --- internal ---------------------------------------------------------
+    CellKind kindAt(int col, int row) const;
+    CellData get(int col, int row) const;
+    // Puts a whole cell (kind None removes it). Formulas are re-registered.
+    void put(int col, int row, const CellData& data);
+    // Present cells inside a rectangle, column by column.
+    std::vector<PlacedCell> cellsIn(const CellRange& r) const;
+    bool anyCellIn(const CellRange& r, bool valuesOnly = false) const;
+    // Bounding box of present cells; nullopt when the sheet is empty.
+    std::optional<CellRange> usedRange() const;
+    // The formula id of a formula cell; kNoFormula otherwise.
+    FormulaId formulaAt(int col, int row) const;
+    // Reports the present cells of a range (FormulaContext::visitCells).
+    void visitCells(const CellRange& range, CellVisitor& visitor) const;
+
+    // Moves the cells of `from` (inclusive) by (dx, dy); cells already at the
+    // target are overwritten, cells moved outside the sheet are dropped.
+    // Formula cells keep their id: the engine moves its formulas itself
+    // (FormulaEngine::adjust). The caller checks merges and cells pushed off.
+    void moveBlock(const CellRange& from, int dx, int dy);
+    void removeBlock(const CellRange& r);
+    // Whole columns/rows: insert n empty ones at `at`, or remove [at, at+n).
+    void insertColumns(int at, int n);
+    void removeColumns(int at, int n);
+    void insertRows(int at, int n);
+    void removeRows(int at, int n);
+
+    std::vector<CellRange>& merges() { return merges_; }  // exclusive right/bottom
+    std::vector<TcxSSHeaderEntry>& columnEntries() { return colEntries_; }
+    std::vector<TcxSSHeaderEntry>& rowEntries() { return rowEntries_; }
+
+    // Bytes held by the cell storage (chunks, pools), for measurements.
+    std::size_t storageBytes() const;
+
+private:
+    static constexpr int kChunkRows = 128;
+    struct Slot {
+        union {
+            double num;
+            std::uint32_t ref;
+        };
+        StyleId style;
+        CellKind kind;
+    };
+    struct Chunk {
+        Slot slots[kChunkRows];
+        int used = 0;
+    };
+    struct Column {
+        std::vector<std::unique_ptr<Chunk>> chunks;
+        int count = 0;
+    };
+
+    const Slot* slotAt(int col, int row) const;
+    Slot& slotFor(int col, int row);  // creates the chunk
+    void releaseValue(Slot& s);       // frees the slot's pool entry
+    void eraseSlot(int col, int row);
+    void check(int col, int row) const;
+    std::uint32_t addText(std::string_view text);
+    TcxSSCellRec recOf(int col, int row, const Slot& s) const;
+    void touched(int col, int row);
+
+    BookCore& core_;
+    int index_;
+    std::string name_;
+    bool macro_;
+    bool visible_ = true;
+    bool protected_ = false;
+    bool showFormulas_ = false;
+    bool showGridLines_ = true;
+    bool showHeaders_ = true;
+    int defColWidth_ = 64;
+    int defRowHeight_ = 17;
+    std::pair<int, int> extent_{0, 0};
+    CellRange selection_{};
+    std::vector<Column> columns_;
+    std::size_t cellCount_ = 0;
+    std::vector<std::string> texts_;
+    std::vector<std::uint32_t> freeTexts_;
+    mutable std::string formulaText_;  // backs TcxSSCellRec::Text of formula cells
+    std::vector<CellRange> merges_;
+    std::vector<TcxSSHeaderEntry> colEntries_;
+    std::vector<TcxSSHeaderEntry> rowEntries_;
+};
+
+}  // namespace gridmont
