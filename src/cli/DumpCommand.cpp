@@ -3,6 +3,7 @@
 #include "cli/Commands.h"
 
 #include "biff/reader/ExcelFileReader.h"
+#include "common/MappedFile.h"
 #include "platform/book/Book.h"
 #include "probe/XLSRead.h"
 
@@ -232,9 +233,11 @@ int runDump(Args args, std::ostream& out, std::ostream& err) {
 
         // Older versions reach the book's load too, which refuses them with
         // its own message until their import is wired in.
+        // The file is mapped rather than read: the load parses it in place.
+        const MappedFile file(path);
         TcxSpreadSheetBook book;
         biff::TcxExcelFileFormat format;
-        book.loadFromFile(path, format);
+        book.loadFromBytes(file.bytes(), format);
         if (sheetNumber > book.sheetCount()) throw ESpreadSheetError(BookErrorCode::InvalidPageNumber);
 
         Out o(out);
@@ -252,6 +255,12 @@ int runDump(Args args, std::ostream& out, std::ostream& err) {
         } else {
             for (int i = first; i < last; ++i) dumpSheetText(o, book.sheet(i));
         }
+    } catch (const Error& e) {
+        // The fixed message first; the detail names record and offset.
+        out.flush();
+        err << e.what() << '\n';
+        if (!e.detail().empty()) err << "  (" << e.detail() << ")\n";
+        return 1;
     } catch (const std::exception& e) {
         out.flush();
         err << e.what() << '\n';

@@ -52,6 +52,9 @@ void appendUtf8(std::string& out, const std::uint8_t* p, std::size_t count, bool
 }
 
 std::string readShortString(ByteReader& r, std::size_t count) {
+    // Some writers leave out the option byte of an empty string at the end
+    // of a record (a LABEL of 8 bytes in ExcelDataReader's issue 392 file).
+    if (count == 0 && !r.canRead(1)) return {};
     const std::uint8_t options = r.u8();
     if (options & kStrRich) r.skip(2);
     const bool wide = options & kStrHighByte;
@@ -127,9 +130,10 @@ public:
             count -= fit;
             if (count == 0) return;
             pos_ = end_;  // an odd byte left by 16-bit characters is not a character
-            nextSegment();
-            if (left() == 0)
-                throw ReaderError(ReaderFault::SstContinue, "SST: empty CONTINUE inside a string");
+            // Empty CONTINUE records inside a string are passed over
+            // (ExcelDataReader's issue 467 file has one).
+            do nextSegment();
+            while (left() == 0);
             wide = data_[pos_++] != 0;
         }
     }
