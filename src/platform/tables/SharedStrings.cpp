@@ -96,6 +96,8 @@ void readSst(Context& ctx, RecordCursor& cursor, const Record& sst) {
 // [MS-XLS] 2.5.293 XLUnicodeString (16-bit count) or ShortXLUnicodeString (8-bit).
 std::string readUnicodeString(ByteReader& r, bool longCount) {
     const std::size_t cch = longCount ? r.u16() : r.u8();
+    // An empty LABEL may end before its option byte (Test_git_issue_392_oob).
+    if (cch == 0 && r.remaining() == 0) return {};
     const std::uint8_t flags = r.u8();
     if (flags & 0x08) r.skip(2);  // cRun
     if (flags & 0x04) r.skip(4);  // cbExtRst

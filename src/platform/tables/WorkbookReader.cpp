@@ -194,6 +194,9 @@ std::string baseName(const std::string& path) {
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     const auto dot = name.find_last_of('.');
     if (dot != std::string::npos && dot > 0) name.resize(dot);
+    // The table's name is ours to make; a "]" in it would stop every query.
+    for (auto& c : name)
+        if (c == ']') c = ')';
     return name;
 }
 

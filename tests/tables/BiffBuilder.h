@@ -1,0 +1,223 @@
+// Assembles small BIFF2 to BIFF8 workbook streams byte by byte, so each test
+// shows exactly which records its file holds.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace gridmont::tables::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class BiffBuilder {
+public:
+    explicit BiffBuilder(int version) : version_(version) {}
+    int version() const { return version_; }
+    Bytes& bytes() { return out_; }
+
+    void record(std::uint16_t id, const Bytes& data) {
+        u16(out_, id);
+        u16(out_, static_cast<std::uint16_t>(data.size()));
+        out_.insert(out_.end(), data.begin(), data.end());
+    }
+
+    // BOF of this version with substream type dt (0x05 globals, 0x10 sheet, 0x100 BIFF4 workbook).
+    void bof(std::uint16_t dt) {
+        Bytes d;
+        switch (version_) {
+        case 2: u16(d, 2); u16(d, dt); record(0x0009, d); break;
+        case 3: u16(d, 3); u16(d, dt); u16(d, 0); record(0x0209, d); break;
+        case 4: u16(d, 4); u16(d, dt); u16(d, 0); record(0x0409, d); break;
+        default:
+            u16(d, version_ == 8 ? 0x0600 : 0x0500);
+            u16(d, dt);
+            for (int i = 0; i < (version_ == 8 ? 12 : 4); ++i) d.push_back(0);
+            record(0x0809, d);
+        }
+    }
+    void eof() { record(0x000A, {}); }
+    void codePage(std::uint16_t cp) { Bytes d; u16(d, cp); record(0x0042, d); }
+    void dateMode1904() { Bytes d; u16(d, 1); record(0x0022, d); }
+    void filePass() { record(0x002F, Bytes{0, 0, 0, 0}); }
+
+    // FORMAT: BIFF2-4 numbered by order, BIFF5/8 with its id.
+    void format(std::uint16_t id, const std::string& code) {
+        Bytes d;
+        if (version_ <= 3) {
+            str8(d, code);
+            record(0x001E, d);
+        } else if (version_ == 4) {
+            u16(d, 0);
+            str8(d, code);
+            record(0x041E, d);
+        } else {
+            u16(d, id);
+            if (version_ == 8) ustr16(d, code); else str8(d, code);
+            record(0x041E, d);
+        }
+    }
+    // XF pointing at a number format (BIFF2-4: the FORMAT's position; BIFF5/8: its id).
+    void xf(std::uint16_t ifmt) {
+        Bytes d;
+        switch (version_) {
+        case 2: d = {0, 0, static_cast<std::uint8_t>(ifmt & 0x3F), 0}; record(0x0043, d); break;
+        case 3: d = {0, static_cast<std::uint8_t>(ifmt), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}; record(0x0243, d); break;
+        case 4: d = {0, static_cast<std::uint8_t>(ifmt), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}; record(0x0443, d); break;
+        default:
+            u16(d, 0);
+            u16(d, ifmt);
+            d.resize(version_ == 8 ? 20 : 16, 0);
+            record(0x00E0, d);
+        }
+    }
+
+    // Cells. `xf` is the XF index (BIFF2: the FORMAT position, kept in the
+    // cell's attribute bytes).
+    void number(std::uint16_t row, std::uint16_t col, double v, std::uint16_t xf = 0) {
+        Bytes d = header(row, col, xf);
+        f64(d, v);
+        record(version_ == 2 ? 0x0003 : 0x0203, d);
+    }
+    void label(std::uint16_t row, std::uint16_t col, const std::string& text, std::uint16_t xf = 0) {
+        Bytes d = header(row, col, xf);
+        if (version_ == 2) str8(d, text);
+        else if (version_ == 8) ustr16(d, text);
+        else {
+            u16(d, static_cast<std::uint16_t>(text.size()));
+            d.insert(d.end(), text.begin(), text.end());
+        }
+        record(version_ == 2 ? 0x0004 : 0x0204, d);
+    }
+    void boolErr(std::uint16_t row, std::uint16_t col, std::uint8_t value, bool isError) {
+        Bytes d = header(row, col, 0);
+        d.push_back(value);
+        d.push_back(isError ? 1 : 0);
+        record(version_ == 2 ? 0x0005 : 0x0205, d);
+    }
+    void rk(std::uint16_t row, std::uint16_t col, std::uint32_t rk, std::uint16_t xf = 0) {
+        Bytes d = header(row, col, xf);
+        u32(d, rk);
+        record(0x027E, d);
+    }
+    // FORMULA with a cached number, or with special result bytes (type in
+    // byte 0, value in byte 2, 0xFFFF in bytes 6-7).
+    void formulaNumber(std::uint16_t row, std::uint16_t col, double v, std::uint16_t xf = 0) {
+        Bytes d = header(row, col, xf);
+        f64(d, v);
+        formulaTail(d);
+    }
+    void formulaSpecial(std::uint16_t row, std::uint16_t col, std::uint8_t type, std::uint8_t value) {
+        Bytes d = header(row, col, 0);
+        Bytes res = {type, 0, value, 0, 0, 0, 0xFF, 0xFF};
+        d.insert(d.end(), res.begin(), res.end());
+        formulaTail(d);
+    }
+    void string(const std::string& text) {
+        Bytes d;
+        if (version_ == 2) str8(d, text);
+        else if (version_ == 8) ustr16(d, text);
+        else {
+            u16(d, static_cast<std::uint16_t>(text.size()));
+            d.insert(d.end(), text.begin(), text.end());
+        }
+        record(version_ == 2 ? 0x0007 : 0x0207, d);
+    }
+
+    // A BIFF5/BIFF8 workbook: globals (with `globals` adding records before
+    // the sheet directory), BOUNDSHEET per sheet, then each sheet substream;
+    // BOUNDSHEET offsets are patched once the sheets are placed.
+    using SheetFn = std::function<void(BiffBuilder&)>;
+    void workbook(const std::vector<std::pair<std::string, SheetFn>>& sheets, const SheetFn& globals = {}) {
+        bof(0x0005);
+        if (globals) globals(*this);
+        std::vector<std::size_t> patches;
+        for (const auto& [name, fn] : sheets) {
+            Bytes d;
+            u32(d, 0);
+            d.push_back(0);
+            d.push_back(0);
+            if (version_ == 8) {
+                d.push_back(static_cast<std::uint8_t>(name.size()));
+                d.push_back(0);
+                d.insert(d.end(), name.begin(), name.end());
+            } else {
+                str8(d, name);
+            }
+            patches.push_back(out_.size() + 4);
+            record(0x0085, d);
+        }
+        eof();
+        for (std::size_t i = 0; i < sheets.size(); ++i) {
+            const auto pos = static_cast<std::uint32_t>(out_.size());
+            for (int b = 0; b < 4; ++b) out_[patches[i] + b] = static_cast<std::uint8_t>(pos >> (8 * b));
+            bof(0x0010);
+            sheets[i].second(*this);
+            eof();
+        }
+    }
+    // A BIFF2-4 worksheet file: BOF, the records, EOF.
+    void worksheet(const SheetFn& fn) {
+        bof(0x0010);
+        fn(*this);
+        eof();
+    }
+
+    static void u16(Bytes& d, std::uint16_t v) {
+        d.push_back(static_cast<std::uint8_t>(v));
+        d.push_back(static_cast<std::uint8_t>(v >> 8));
+    }
+    static void u32(Bytes& d, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) d.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    }
+    static void f64(Bytes& d, double v) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &v, 8);
+        for (int i = 0; i < 8; ++i) d.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
+    }
+    static void str8(Bytes& d, const std::string& s) {
+        d.push_back(static_cast<std::uint8_t>(s.size()));
+        d.insert(d.end(), s.begin(), s.end());
+    }
+    // BIFF8 XLUnicodeString, compressed (the tests' texts are Latin-1 bytes).
+    static void ustr16(Bytes& d, const std::string& s) {
+        u16(d, static_cast<std::uint16_t>(s.size()));
+        d.push_back(0);
+        d.insert(d.end(), s.begin(), s.end());
+    }
+
+private:
+    Bytes header(std::uint16_t row, std::uint16_t col, std::uint16_t xf) const {
+        Bytes d;
+        u16(d, row);
+        u16(d, col);
+        if (version_ == 2) {
+            d.push_back(0);
+            d.push_back(static_cast<std::uint8_t>(xf & 0x3F));
+            d.push_back(0);
+        } else {
+            u16(d, xf);
+        }
+        return d;
+    }
+    void formulaTail(Bytes& d) {
+        if (version_ == 2) {
+            d.push_back(0);  // flags
+            d.push_back(0);  // cce
+            record(0x0006, d);
+            return;
+        }
+        u16(d, 0);  // grbit
+        if (version_ >= 5) u32(d, 0);
+        u16(d, 0);  // cce
+        record(version_ == 3 ? 0x0206 : version_ == 4 ? 0x0406 : 0x0006, d);
+    }
+
+    int version_;
+    Bytes out_;
+};
+
+}  // namespace gridmont::tables::test

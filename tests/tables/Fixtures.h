@@ -1,0 +1,74 @@
+// Small workbooks for the table tests: one sheet of cells written in any BIFF
+// version, with three number formats (XF 0 general, 1 date, 2 currency).
+#pragma once
+
+#include "BiffBuilder.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace gridmont::tables::test {
+
+enum Xf : std::uint16_t { kGeneral = 0, kDate = 1, kCurrency = 2 };
+
+struct Cell {
+    std::uint16_t row, col;
+    std::variant<double, std::string> value;
+    std::uint16_t xf = kGeneral;
+};
+
+// FORMAT and XF records giving XF 0/1/2 the general, date and currency formats.
+inline void writeStyles(BiffBuilder& b) {
+    if (b.version() <= 4) {
+        b.format(0, "General");
+        b.format(0, "yyyy-mm-dd");
+        b.format(0, "\"$\"#,##0.00");
+        for (std::uint16_t i = 0; i < 3; ++i) b.xf(i);
+    } else {
+        b.format(164, "yyyy-mm-dd");
+        b.format(165, "\"$\"#,##0.00");
+        b.xf(0);
+        b.xf(164);
+        b.xf(165);
+    }
+}
+
+inline void writeCells(BiffBuilder& b, const std::vector<Cell>& cells, std::uint16_t dr = 0, std::uint16_t dc = 0) {
+    for (const auto& c : cells) {
+        if (const double* d = std::get_if<double>(&c.value)) b.number(c.row + dr, c.col + dc, *d, c.xf);
+        else b.label(c.row + dr, c.col + dc, std::get<std::string>(c.value), c.xf);
+    }
+}
+
+// One sheet named "Data" (BIFF5/8; BIFF2-4 files name it after the file).
+inline Bytes sheetFile(int version, const std::vector<Cell>& cells, std::uint16_t dr = 0, std::uint16_t dc = 0,
+                       const BiffBuilder::SheetFn& extra = {}) {
+    BiffBuilder b(version);
+    if (version <= 4) {
+        b.worksheet([&](BiffBuilder& s) {
+            if (extra) extra(s);
+            writeStyles(s);
+            writeCells(s, cells, dr, dc);
+        });
+    } else {
+        b.workbook({{"Data", [&](BiffBuilder& s) { writeCells(s, cells, dr, dc); }}},
+                   [&](BiffBuilder& g) {
+                       if (extra) extra(g);
+                       writeStyles(g);
+                   });
+    }
+    return b.bytes();
+}
+
+// Writes the bytes to a file in the test's temporary folder; returns its path.
+inline std::string writeTemp(const Bytes& bytes, const std::string& name) {
+    const auto path = std::filesystem::temp_directory_path() / ("gridmont_tables_" + name);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+    return path.string();
+}
+
+}  // namespace gridmont::tables::test
