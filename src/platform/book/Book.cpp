@@ -11,7 +11,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <unistd.h>
 
 namespace gridmont {
@@ -89,8 +88,9 @@ void TcxSpreadSheetBook::loadFromFile(const std::string& path, IcxBookFormat& fo
         throw ESpreadSheetError(BookErrorCode::InvalidFileName,
                                 formatMessage(BookErrorCode::InvalidFileName, path), "no such file");
     std::ifstream in(path, std::ios::binary);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad() || !in.eof())
+    const auto size = std::filesystem::file_size(path, ec);
+    std::vector<std::uint8_t> bytes(ec ? 0 : static_cast<std::size_t>(size));
+    if (!in || ec || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
         throw ESpreadSheetError(BookErrorCode::InvalidFileName, formatMessage(BookErrorCode::InvalidFileName, path),
                                 std::strerror(errno));
     loadFromBytes(bytes, format);
@@ -206,12 +206,7 @@ void TcxSpreadSheetBook::endUpdate() {
     Impl& d = *d_;
     if (d.updateLevel == 0) return;
     d.undo.endGroup();
-    if (--d.updateLevel > 0) return;
-    if (d.changedInUpdate) {
-        d.changedInUpdate = false;
-        d.engine->recalculate();
-        d.notify({BookChange::Kind::Reset, -1, {}});
-    }
+    finishQuietUpdate();
 }
 
 bool TcxSpreadSheetBook::updating() const { return d_->updateLevel > 0; }
@@ -220,8 +215,37 @@ int TcxSpreadSheetBook::undoCount() const { return d_->undo.count(); }
 int TcxSpreadSheetBook::redoCount() const { return d_->undo.redoCount(); }
 std::string TcxSpreadSheetBook::undoText() const { return d_->undo.undoText(); }
 std::string TcxSpreadSheetBook::redoText() const { return d_->undo.redoText(); }
-void TcxSpreadSheetBook::undo() { d_->undo.undo(*d_); }
-void TcxSpreadSheetBook::redo() { d_->undo.redo(*d_); }
+// Undo and redo run like an update, so that a grouped step recalculates and
+// notifies once.
+void TcxSpreadSheetBook::undo() {
+    ++d_->updateLevel;
+    try {
+        d_->undo.undo(*d_);
+    } catch (...) {
+        --d_->updateLevel;
+        throw;
+    }
+    finishQuietUpdate();
+}
+
+void TcxSpreadSheetBook::redo() {
+    ++d_->updateLevel;
+    try {
+        d_->undo.redo(*d_);
+    } catch (...) {
+        --d_->updateLevel;
+        throw;
+    }
+    finishQuietUpdate();
+}
+
+void TcxSpreadSheetBook::finishQuietUpdate() {
+    Impl& d = *d_;
+    if (--d.updateLevel > 0 || !d.changedInUpdate) return;
+    d.changedInUpdate = false;
+    d.engine->recalculate();
+    d.notify({BookChange::Kind::Reset, -1, {}});
+}
 void TcxSpreadSheetBook::clearUndo() { d_->undo.clear(); }
 
 // --- sheets ----------------------------------------------------------------------

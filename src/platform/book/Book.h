@@ -345,6 +345,7 @@ public:
 private:
     void formatCells(int sheet, CellRange rect, const TcxCellFormatChange& change, const char* text);
     const TcxSSFontRec* cellStyleFont(int sheet, int col, int row) const;
+    void finishQuietUpdate();
 
     std::unique_ptr<Impl> d_;
 };

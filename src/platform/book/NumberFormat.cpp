@@ -118,13 +118,51 @@ std::string groupThousands(const std::string& digits, char sep) {
 }
 
 // Fixed-point text of a non-negative value with `decimals` digits, split.
+// The value is first taken to 15 significant digits and then rounded half
+// away from zero on those decimal digits, as spreadsheets show numbers
+// (1.005 shows as 1.01 with two decimals, 2.5 as 3 with none).
 void fixedParts(double v, int decimals, std::string& intPart, std::string& fracPart) {
-    char buf[400];
-    auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
-    std::string s(buf, res.ptr);
-    const auto dot = s.find('.');
-    intPart = s.substr(0, dot);
-    fracPart = dot == std::string::npos ? std::string() : s.substr(dot + 1);
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
+    std::string sci(buf, res.ptr);
+    const auto epos = sci.find('e');
+    int exp10 = std::stoi(sci.substr(epos + 1));
+    std::string digits;
+    for (std::size_t i = 0; i < epos; ++i)
+        if (sci[i] != '.') digits += sci[i];
+    // value = 0.d1d2d3... x 10^(exp10 + 1); point sits after `point` digits.
+    int point = exp10 + 1;
+    if (point < 0) {
+        digits.insert(0, static_cast<std::size_t>(-point), '0');
+        point = 0;
+    }
+    if (static_cast<int>(digits.size()) < point) digits.append(static_cast<std::size_t>(point) - digits.size(), '0');
+    const int keep = point + decimals;
+    if (static_cast<int>(digits.size()) > keep) {
+        const bool up = keep >= 0 && digits[static_cast<std::size_t>(keep)] >= '5';
+        digits.resize(static_cast<std::size_t>(std::max(keep, 0)));
+        if (up) {
+            int i = keep - 1;
+            for (; i >= 0; --i) {
+                if (digits[static_cast<std::size_t>(i)] == '9') {
+                    digits[static_cast<std::size_t>(i)] = '0';
+                } else {
+                    ++digits[static_cast<std::size_t>(i)];
+                    break;
+                }
+            }
+            if (i < 0) {
+                digits.insert(digits.begin(), '1');
+                ++point;
+            }
+        }
+    } else {
+        digits.append(static_cast<std::size_t>(keep) - digits.size(), '0');
+    }
+    intPart = digits.substr(0, static_cast<std::size_t>(point));
+    fracPart = digits.substr(static_cast<std::size_t>(point));
+    const auto nz = intPart.find_first_not_of('0');
+    intPart = nz == std::string::npos ? "0" : intPart.substr(nz);
 }
 
 // --- format code interpreter ---------------------------------------------------
