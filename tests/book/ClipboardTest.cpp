@@ -94,3 +94,25 @@ TEST(Clipboard, GarbageOwnFormFallsBackToText) {
 
 }  // namespace
 }  // namespace gridmont
+
+namespace gridmont {
+namespace {
+
+TEST(Clipboard, WholeColumnsStayCheap) {
+    TcxSpreadSheetBook book;
+    IcxBookSheet& s = book.sheet(0);
+    s.setCellText(0, 0, "a");
+    s.setCellText(1, 2, "b");
+    s.setCellText(7, 0, "old");  // inside the target area, not in the copy: cleared
+    const CellRange columns{0, 0, 1, kSheetRows - 1};
+    const TcxClipboardData d = book.copy(0, columns);
+    EXPECT_EQ(d.text, "a\t\r\n\t\r\n\tb\r\n") << "the text stops at the used part";
+    ASSERT_TRUE(book.paste(0, 6, 0, d));
+    EXPECT_EQ(s.cellValue(6, 0), Value{std::string("a")});
+    EXPECT_EQ(s.cellValue(7, 2), Value{std::string("b")});
+    EXPECT_TRUE(s.cellValue(7, 0).isEmpty());
+    EXPECT_EQ(s.cellCount(), 4u);
+}
+
+}  // namespace
+}  // namespace gridmont
