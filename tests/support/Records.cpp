@@ -1,6 +1,7 @@
 #include "support/Records.h"
 
 #include "common/LittleEndian.h"
+#include "storage/WorkBookWriter.h"
 
 #include <algorithm>
 
@@ -124,6 +125,7 @@ std::vector<std::uint8_t> WorkbookBuilder::stream() const {
         r.add(0x0085, Bytes().u32(0).u16(s.options).shortString(s.name));
         out.insert(out.end(), r.bytes().begin(), r.bytes().end());
     }
+    out.insert(out.end(), after_.bytes().begin(), after_.bytes().end());
     RecordList eof;
     eof.add(0x000A, Bytes());
     out.insert(out.end(), eof.bytes().begin(), eof.bytes().end());
@@ -137,6 +139,15 @@ std::vector<std::uint8_t> WorkbookBuilder::stream() const {
         out.insert(out.end(), eof.bytes().begin(), eof.bytes().end());
     }
     return out;
+}
+
+std::vector<std::uint8_t> workbookFile(const std::vector<std::uint8_t>& stream) {
+    const auto size = static_cast<std::int32_t>(stream.size());
+    std::vector<std::uint8_t> file;
+    storage::TcxWorkBookWriter().WriteDocument(size, file);
+    file.insert(file.end(), stream.begin(), stream.end());
+    file.insert(file.end(), static_cast<std::size_t>(storage::TcxWorkBookWriter::PaddingSize(size)), 0);
+    return file;
 }
 
 }  // namespace gridmont::test

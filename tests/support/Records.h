@@ -74,7 +74,10 @@ Bytes sstData(const std::vector<std::u16string>& strings);
 // patched to the sheets' BOF records.
 class WorkbookBuilder {
 public:
+    // Globals before the BOUNDSHEET records (styles, SST, ...) and after them
+    // (SUPBOOK, EXTERNSHEET, NAME, as Excel orders them).
     RecordList& globals() { return globals_; }
+    RecordList& globalsAfterSheets() { return after_; }
     // Adds a sheet; `options` is the BOUNDSHEET option word (high byte: 0
     // worksheet, 1 macro sheet, 2 chart, 6 module; low byte: visibility).
     RecordList& addSheet(std::u16string name, unsigned options = 0);
@@ -87,7 +90,12 @@ private:
         RecordList records;
     };
     RecordList globals_;
+    RecordList after_;
     std::vector<Sheet> sheets_;
 };
+
+// A whole .xls file: the stream in a compound document as our writer lays
+// it out (TcxWorkBookWriter), padded to a sector.
+std::vector<std::uint8_t> workbookFile(const std::vector<std::uint8_t>& stream);
 
 }  // namespace gridmont::test
