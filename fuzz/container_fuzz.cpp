@@ -14,14 +14,17 @@ using gridmont::storage::EntryKind;
 
 namespace {
 
-void walk(const CompoundFile& cf, const std::vector<DirEntry>& entries, int depth) {
+// Each storage is listed once: a directory whose storages contain each other
+// must not make the walk itself explode.
+void walk(const CompoundFile& cf, const std::vector<DirEntry>& entries, std::vector<bool>& listed) {
     for (const auto& e : entries) {
         if (e.kind == EntryKind::Stream) {
             const auto data = cf.readStream(e);
             // A stream that reads has exactly its size.
             if (data && data->size() != e.size) __builtin_trap();
-        } else if (depth < 8) {
-            walk(cf, cf.children(e.index), depth + 1);
+        } else if (e.index < listed.size() && !listed[e.index]) {
+            listed[e.index] = true;
+            walk(cf, cf.children(e.index), listed);
         }
     }
 }
@@ -30,7 +33,10 @@ void walk(const CompoundFile& cf, const std::vector<DirEntry>& entries, int dept
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> bytes(data, size);
-    if (const auto cf = CompoundFile::open(bytes)) walk(*cf, cf->rootEntries(), 0);
+    if (const auto cf = CompoundFile::open(bytes)) {
+        std::vector<bool> listed(cf->entryCount(), false);
+        walk(*cf, cf->rootEntries(), listed);
+    }
     const gridmont::storage::TcxWorkBookReader reader(bytes);
     if (reader.hasData()) {
         // The ten spare units are zero.

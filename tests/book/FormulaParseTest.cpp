@@ -1,6 +1,8 @@
 // Formula texts: what parses, how it prints back, what is refused and why.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "FormulaTestBook.h"
 
 namespace gridmont::test {
@@ -11,6 +13,7 @@ protected:
     void SetUp() override {
         book.sheets.push_back("A-B");
         book.sheets.push_back("It's");
+        book.sheets.push_back("2024");
         book.names.push_back({"Total", {0, {0, 0, 0, 2}}});
     }
     std::string reprint(std::string_view text, FormulaParseError* error = nullptr) {
@@ -54,6 +57,8 @@ TEST_F(FormulaParse, NormalisesCaseSpacesAndSpellings) {
         {"=A-B!A1", "='A-B'!A1"},
         {"=It's!A1", "='It''s'!A1"},
         {"='It''s'!A1", "='It''s'!A1"},
+        {"=2024!A1+1", "='2024'!A1+1"},
+        {"=Data2#REF!+1", "=Data2!#REF!+1"},  // the decoder's text of ptgRefErr3d
         {"=#NAME?", "=#NAME!"},
         {"=#N/A", "=#N/A!"},
         {"=1.50", "=1.5"},
@@ -103,6 +108,16 @@ TEST_F(FormulaParse, RefusesBrokenTextsAndKeepsThem) {
     EXPECT_EQ(error.position, 8u);
     book.formula("Z100", "=\"" + std::string(256, 'x') + "\"", 0, &error);
     EXPECT_EQ(error.message, "Text constant longer than 255 characters");
+    // Excel's limit of 1800 bytes of tokens: 7 texts of 255 characters fit
+    // (7 * 258 + 6 = 1812 is too long, 6 * 258 + 5 = 1553 is not).
+    std::string longest = "=\"" + std::string(255, 'x') + "\"";
+    std::string text = longest;
+    for (int i = 1; i < 6; ++i) text += "&" + longest.substr(1);
+    error = {};
+    EXPECT_TRUE(book.engine.parsed(book.formula("Z100", text, 0, &error))) << error.message;
+    text += "&" + longest.substr(1);
+    EXPECT_FALSE(book.engine.parsed(book.formula("Z100", text, 0, &error)));
+    EXPECT_EQ(error.message, "Formula too long");
 }
 
 TEST_F(FormulaParse, DecimalCommaLocaleSeparatesArgumentsWithSemicolons) {
@@ -160,6 +175,47 @@ TEST(FormulaLocale, ArgumentSeparatorAvoidsTheDecimalSeparator) {
         EXPECT_EQ(currentLocale().decimalSeparator, ',');
     }
     EXPECT_EQ(currentLocale(), before);
+}
+
+}  // namespace
+}  // namespace gridmont::test
+
+namespace gridmont::test {
+namespace {
+
+// Random texts built from formula fragments: nothing crashes, and whatever
+// parses prints as a text that parses back to the same print (so the
+// printer never writes what the parser would read differently).
+TEST(FormulaParseRandom, PrintedFormulasReparseToThemselves) {
+    ScopedLocale locale({'.', ','});
+    FormulaTestBook book;
+    book.names.push_back({"Total", {0, {0, 0, 0, 2}}});
+    book.set("A1", 2.0);
+    book.set("B2", std::string("x"));
+    const char* fragments[] = {
+        "A1", "$B$2", "C3:D4", "A:A", "2:3", "SUM(", "IF(", "ROUND(", "COUNTIF(", "PI()", ")", "(", ",", "+",
+        "-", "*", "/", "^", "&", "=", "<>", "<=", "%", " ", "\"x\"", "\"a\"\"b\"", "1", "2.5", "1E5", "TRUE",
+        "#N/A", "'My Data'!", "Data2!", "Total", ":", "!", "'", "\"", "B2", "70000",
+    };
+    std::mt19937 rng(20261215);
+    int parsedCount = 0;
+    for (int i = 0; i < 20000; ++i) {
+        std::string text = "=";
+        const int n = 1 + static_cast<int>(rng() % 10);
+        for (int k = 0; k < n; ++k) text += fragments[rng() % std::size(fragments)];
+        const FormulaId id = book.formula("Z100", text);
+        book.engine.value(id);
+        if (!book.engine.parsed(id)) continue;
+        ++parsedCount;
+        ASSERT_FALSE(book.engine.biffTokens(id).empty()) << text;
+        const std::string printed = book.engine.text(id);
+        FormulaParseError error;
+        const FormulaId again = book.formula("Z101", printed, 0, &error);
+        ASSERT_TRUE(book.engine.parsed(again)) << text << " printed as " << printed << ": " << error.message;
+        ASSERT_EQ(book.engine.text(again), printed) << text;
+        ASSERT_EQ(book.engine.biffTokens(again), book.engine.biffTokens(id)) << text;
+    }
+    EXPECT_GT(parsedCount, 1000) << parsedCount;  // the fragments make enough valid formulas
 }
 
 }  // namespace

@@ -39,6 +39,8 @@ enum class State : std::uint8_t { Free, Stale, Fresh, InProgress, Waiting };
 // cannot exhaust the machine stack.
 constexpr int kMaxDepth = 200;
 
+constexpr std::size_t kMaxBiffTokens = 1800;
+
 // The value a formula in a circular reference takes.
 constexpr ErrorValue kCircularError = ErrorValue::Value;
 
@@ -783,8 +785,17 @@ FormulaId FormulaEngine::setFormula(int sheet, int col, int row, std::string_vie
     }
     FormulaParseError local;
     const std::size_t before = d.code.size();
-    const bool ok = parseFormula(text, d.ctx, currentLocale(), d.code, local);
+    bool ok = parseFormula(text, d.ctx, currentLocale(), d.code, local);
     Impl::Slot& s = d.slots[id];
+    s.codeOffset = static_cast<std::uint32_t>(before);
+    s.codeLength = static_cast<std::uint32_t>(d.code.size() - before);
+    // [MS-XLS] 2.5.198.103 Rgce: at most 1800 bytes of tokens. The BIFF8
+    // form is never longer than ours, so only long ones need measuring.
+    if (ok && s.codeLength > kMaxBiffTokens && d.biff(s).size() > kMaxBiffTokens) {
+        d.code.resize(before);
+        ok = false;
+        local = {text.size(), "Formula too long"};
+    }
     s.sheet = sheet, s.col = col, s.row = row;
     s.codeOffset = static_cast<std::uint32_t>(before);
     s.codeLength = static_cast<std::uint32_t>(d.code.size() - before);

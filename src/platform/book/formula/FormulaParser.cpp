@@ -257,6 +257,8 @@ private:
             parseString();
         } else if (c == '#') {
             parseErrorConstant();
+        } else if (const int sheet = matchSheetPrefix(); sheet >= 0) {
+            parseSheetReference(sheet);
         } else if (isDigit(c) || (c == decimal_ && isDigit(peek(1)))) {
             if (!tryReference(-1)) parseNumber();
         } else if (c == '\'') {
@@ -379,27 +381,28 @@ private:
     }
 
     // The longest sheet name of the book that the text continues with,
-    // followed by "!"; so names with characters such as "-" parse unquoted.
+    // followed by "!", so that names such as "A-B" or "2024" parse unquoted
+    // as the reader's decoder writes them. The decoder writes a deleted 3-D
+    // reference as the sheet name directly followed by "#REF!"; that form
+    // is taken too (the "!" is then left for parseSheetReference).
     int matchSheetPrefix() {
         if (s_.find('!', pos_) == std::string_view::npos) return -1;
         int best = -1;
-        std::size_t bestLength = 0;
+        std::size_t bestLength = 0, bestSkip = 0;
         const int count = ctx_.sheetCount();
         for (int i = 0; i < count; ++i) {
             const std::string name = ctx_.sheetName(i);
-            if (name.size() <= bestLength || pos_ + name.size() >= s_.size()) continue;
-            if (s_[pos_ + name.size()] == '!' && sameText(s_.substr(pos_, name.size()), name))
-                best = i, bestLength = name.size();
+            if (name.empty() || name.size() <= bestLength || pos_ + name.size() >= s_.size()) continue;
+            if (!sameText(s_.substr(pos_, name.size()), name)) continue;
+            const std::string_view rest = s_.substr(pos_ + name.size());
+            if (rest[0] == '!') best = i, bestLength = name.size(), bestSkip = 1;
+            else if (sameText(rest.substr(0, 5), "#REF!")) best = i, bestLength = name.size(), bestSkip = 0;
         }
-        if (best >= 0) pos_ += bestLength + 1;
+        if (best >= 0) pos_ += bestLength + bestSkip;
         return best;
     }
 
     void parseWord() {
-        if (const int sheet = matchSheetPrefix(); sheet >= 0) {
-            parseSheetReference(sheet);
-            return;
-        }
         if (tryReference(-1)) return;
         const std::size_t start = pos_;
         while (pos_ < s_.size() && isWordChar(s_[pos_])) ++pos_;
