@@ -15,7 +15,6 @@ constexpr std::array<std::uint8_t, 8> kSignature = {0xD0, 0xCF, 0x11, 0xE0, 0xA1
 constexpr std::size_t kHeaderSize = 512;
 constexpr std::size_t kHeaderMajorVersion = 26;
 constexpr std::size_t kHeaderSectorShift = 30;
-constexpr std::size_t kHeaderFatSectorCount = 44;
 constexpr std::size_t kHeaderFirstDirSector = 48;
 constexpr std::size_t kHeaderFirstMiniFatSector = 60;
 constexpr std::size_t kHeaderFirstDifatSector = 68;
@@ -111,12 +110,12 @@ std::optional<CompoundFile> CompoundFile::open(std::span<const std::uint8_t> fil
         std::min<std::uint64_t>((body + cf.sectorSize_ - 1) / cf.sectorSize_, kMaxRegSect));
 
     // [MS-CFB] 2.5 The FAT sectors: 109 in the header, the rest in the DIFAT
-    // chain. No file needs more FAT sectors than its sectors fill, which also
-    // bounds what a hostile DIFAT can make us collect.
+    // chain, each list ending at its first free entry. The header's count of
+    // FAT sectors is not trusted (some writers get it wrong); instead no file
+    // needs more FAT sectors than its own sectors fill, which also bounds
+    // what a hostile DIFAT can make us collect.
     const std::uint32_t perSector = cf.sectorSize_ / 4;
-    const std::uint64_t fatNeeded = cf.sectorsInFile_ / perSector + 1;
-    const std::uint32_t declared = loadU32(h + kHeaderFatSectorCount);
-    const std::uint64_t fatWanted = declared ? std::min<std::uint64_t>(declared, fatNeeded) : fatNeeded;
+    const std::uint64_t fatWanted = cf.sectorsInFile_ / perSector + 1;
     for (std::uint32_t i = 0; i < kHeaderDifatEntries && cf.fatSectors_.size() < fatWanted; ++i) {
         const std::uint32_t s = loadU32(h + kHeaderDifat + 4 * i);
         if (!isRegular(s)) break;

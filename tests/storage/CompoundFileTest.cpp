@@ -250,6 +250,22 @@ TEST(CompoundFile, CutOffFileGivesZerosOnlyForTheMissingTail) {
     EXPECT_FALSE(cut->readStream(*cut->findRootEntry("Last")));
 }
 
+// Some writers get the header's counts wrong; the lists themselves decide.
+TEST(CompoundFile, HeaderCountsAreNotTrusted) {
+    ContainerBuilder b;
+    b.shuffleSectors(9);
+    b.addStream("Workbook", patternBytes(200'000, 1));  // 391 sectors, 4 FAT sectors
+    b.addStream("Small", patternBytes(300, 2));
+    auto file = b.build();
+    ASSERT_EQ(b.layout().fat.size(), 4u);
+    putU32(file, 44, 1);  // FAT sectors
+    putU32(file, 64, 0);  // mini FAT sectors
+    const auto cf = CompoundFile::open(file);
+    ASSERT_TRUE(cf);
+    EXPECT_EQ(cf->readStream(*cf->findRootEntry("Workbook")), patternBytes(200'000, 1));
+    EXPECT_EQ(cf->readStream(*cf->findRootEntry("Small")), patternBytes(300, 2));
+}
+
 TEST(CompoundFile, LoopingTreesAndDifatsEnd) {
     ContainerBuilder b;
     b.minFatSectors(300);  // two DIFAT sectors

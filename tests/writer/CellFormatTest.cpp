@@ -10,9 +10,12 @@ using namespace gridmont::biff;
 
 namespace {
 
-TcxCellStyleSpec plainStyle() {
-    TcxCellStyleSpec s;
-    s.font.name = "Arial";
+const TcxSSFontRec kArial{"Arial", kColorWindowText, 0, 1, 10};
+
+TcxSSCellStyleRec plainStyle() {
+    TcxSSCellStyleRec s;
+    s.Font = &kArial;
+    s.Borders.fill({TcxSSEdgeLineStyle::lsNone, kColorWindow});
     return s;
 }
 
@@ -56,35 +59,37 @@ TEST(CellFormat, DefaultRecords) {
 TEST(CellFormat, DefaultStyle) {
     for (bool locked : {true, false}) {
         TcxCellFormatWriter w;
-        TcxCellStyleSpec d = plainStyle();
-        d.flags = locked ? kStyleLocked : 0;
-        d.fontId = &d.font;
-        w.AssignDefaultStyle(&d, d);
+        TcxSSCellStyleRec d = plainStyle();
+        d.Flags = locked ? kStyleLocked : 0;
+        w.AssignDefaultStyle(d);
         EXPECT_EQ(w.fontRecords().size(), 5u);
         EXPECT_EQ(w.defaultLockXf(), 17);
         const auto& xf15 = w.xfRecords()[15];
         EXPECT_EQ(loadU16(&xf15[0]), 5);  // FONT index 4 does not exist
         EXPECT_EQ(loadU16(&xf15[4]) & 1, locked ? 1 : 0);
         EXPECT_EQ(loadU16(&w.xfRecords()[17][4]), locked ? 0x0000 : 0x0001);
-        EXPECT_EQ(w.UseCellStyle(&d, d), 18);
+        EXPECT_EQ(w.UseCellStyle(d), 18);
         auto a = w.xfRecords()[17], b = w.xfRecords()[18];
         a[4] ^= 1;
         EXPECT_EQ(a, b) << "XF 17 and 18 differ only in the lock bit";
     }
 }
 
-TEST(CellFormat, StylesAndFontsAreToldApartByIdentity) {
+TEST(CellFormat, StylesAndFontsAreToldApartByReference) {
     TcxCellFormatWriter w;
-    TcxCellStyleSpec a = plainStyle(), b = plainStyle();
-    a.fontId = b.fontId = &a.font;
-    EXPECT_EQ(w.UseCellStyle(&a, a), 17);
-    EXPECT_EQ(w.UseCellStyle(&b, b), 18);
-    EXPECT_EQ(w.UseCellStyle(&a, a), 17);
+    const TcxSSCellStyleRec a = plainStyle(), b = plainStyle();
+    EXPECT_EQ(w.UseCellStyle(a), 17);
+    EXPECT_EQ(w.UseCellStyle(b), 18);
+    EXPECT_EQ(w.UseCellStyle(a), 17);
+    EXPECT_EQ(w.UseCellStyle(b), 18);
     EXPECT_EQ(w.xfRecords()[17], w.xfRecords()[18]);
-    EXPECT_EQ(w.fontRecords().size(), 5u);  // one font identity, one FONT
-    int described = 0;
-    w.UseCellStyle(&b, [&] { ++described; return b; });
-    EXPECT_EQ(described, 0) << "a known style is not described again";
+    EXPECT_EQ(w.fontRecords().size(), 5u);  // one font record, one FONT
+    const TcxSSFontRec other = kArial;
+    TcxSSCellStyleRec c = plainStyle();
+    c.Font = &other;
+    EXPECT_EQ(w.UseCellStyle(c), 19);
+    EXPECT_EQ(w.fontRecords().size(), 6u);
+    EXPECT_EQ(loadU16(&w.xfRecords()[19][0]), 6);
 }
 
 TEST(CellFormat, FontMapping) {
@@ -105,7 +110,7 @@ TEST(CellFormat, FontMapping) {
         {0, 0, 1, -3, static_cast<std::uint16_t>(-60), 0, 8, 400, 0, 0},
     };
     for (const Case& c : cases) {
-        TcxFontSpec f{"Tahoma", c.color, c.style, c.charset, c.size};
+        TcxSSFontRec f{"Tahoma", c.color, c.style, c.charset, c.size};
         const auto d = TcxCellFormatWriter::buildFont(f);
         SCOPED_TRACE(testing::Message() << "style " << int(c.style) << " colour " << c.color);
         ASSERT_EQ(d.size(), 16u + 12);
@@ -119,25 +124,26 @@ TEST(CellFormat, FontMapping) {
         EXPECT_EQ(loadU16(&d[26]), u'a');
     }
     // A non-Latin name is stored by UTF-16 characters.
-    const auto d = TcxCellFormatWriter::buildFont({"ＭＳ ゴシック", 0, 0, 128, 11});
+    const auto d = TcxCellFormatWriter::buildFont(TcxSSFontRec{"ＭＳ ゴシック", 0, 0, 128, 11});
     EXPECT_EQ(d[14], 7);
     EXPECT_EQ(d.size(), 16u + 14);
     EXPECT_EQ(loadU16(&d[16]), 0xFF2D);
 }
 
 TEST(CellFormat, XfMapping) {
-    using B = TcxCellStyleSpec::Border;
+    using B = TcxSSCellBorder;
+    using L = TcxSSEdgeLineStyle;
+    using F = TcxSSFillStyle;
     struct Case {
         const char* what;
-        TcxCellStyleSpec style;
+        TcxSSCellStyleRec style;
         std::uint16_t typeProtection, alignment;
         std::uint8_t mergeByte;
         std::uint32_t border1, border2;
         std::uint16_t fill;
     };
     auto style = [](auto&& edit) {
-        TcxCellStyleSpec s;
-        s.font.name = "Arial";
+        TcxSSCellStyleRec s = plainStyle();
         edit(s);
         return s;
     };
@@ -146,35 +152,40 @@ TEST(CellFormat, XfMapping) {
     const Case cases[] = {
         {"default fill and borders", style([](auto&) {}), 0x0001, 0x20, 0, autoColours1, autoColours2, 0x20C0},
         {"unlocked, right aligned, wrapped, top",
-         style([](auto& s) { s.flags = 0; s.horzAlign = 3; s.wordBreak = true; s.vertAlign = 0; }),
+         style([](auto& s) {
+             s.Flags = 0;
+             s.HorzTextAlign = TcxHorzTextAlign::haRight;
+             s.WordBreak = true;
+             s.VertTextAlign = TcxVertTextAlign::vaTop;
+         }),
          0x0000, 0x000B, 0, autoColours1, autoColours2, 0x20C0},
         {"borders left thin red, top medium, right none, bottom slanted",
          style([](auto& s) {
-             s.borders = {B{1, 2}, B{2, 0}, B{kLineNone, 57}, B{13, 1}};
+             s.Borders = {B{L::lsThin, 2}, B{L::lsMedium, 0}, B{L::lsNone, 57}, B{L::lsSlantedDashDot, 1}};
          }),
          0x0001, 0x20, 0, 1u | (0u << 4) | (2u << 8) | (13u << 12) | (10u << 16) | (64u << 23),
          8u | (9u << 7), 0x20C0},
         {"solid fill in white on window colour is no fill",
-         style([](auto& s) { s.fillBackground = 1; s.fillForeground = 56; }), 0x0001, 0x20, 0, autoColours1,
+         style([](auto& s) { s.FillBackground = 1; s.FillForeground = 56; }), 0x0001, 0x20, 0, autoColours1,
          autoColours2, 0x20C0},
         {"solid fill colour 1 on colour 0",
-         style([](auto& s) { s.fillBackground = 1; s.fillForeground = 0; }), 0x0001, 0x20, 0, autoColours1,
+         style([](auto& s) { s.FillBackground = 1; s.FillForeground = 0; }), 0x0001, 0x20, 0, autoColours1,
          autoColours2 | (1u << 26), 9 | (8 << 7)},
         {"gray 50 pattern",
-         style([](auto& s) { s.fillStyle = 2; s.fillForeground = 10; s.fillBackground = 57; }), 0x0001, 0x20, 0,
+         style([](auto& s) { s.FillStyle = F::fsGray50; s.FillForeground = 10; s.FillBackground = 57; }), 0x0001, 0x20, 0,
          autoColours1, autoColours2 | (2u << 26), 18 | (65 << 7)},
-        {"thin-thick cross hatch", style([](auto& s) { s.fillStyle = 17; s.fillForeground = 3; s.fillBackground = 4; }),
+        {"thin-thick cross hatch", style([](auto& s) { s.FillStyle = F::fsThinThickCrossHatch; s.FillForeground = 3; s.FillBackground = 4; }),
          0x0001, 0x20, 0, autoColours1, autoColours2 | (16u << 26), 11 | (12 << 7)},
-        {"merged cell", style([](auto& s) { s.flags = kStyleLocked | kStyleMerged; }), 0x0001, 0x20, 0x20,
+        {"merged cell", style([](auto& s) { s.Flags = kStyleLocked | kStyleMerged; }), 0x0001, 0x20, 0x20,
          autoColours1, autoColours2, 0x20C0},
-        {"shrink to fit is not written", style([](auto& s) { s.flags = kStyleLocked | kStyleShrink; }), 0x0001,
+        {"shrink to fit is not written", style([](auto& s) { s.Flags = kStyleLocked | kStyleShrinkToFit; }), 0x0001,
          0x20, 0, autoColours1, autoColours2, 0x20C0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const auto x = TcxCellFormatWriter::buildXf(c.style, 7);
         EXPECT_EQ(loadU16(&x[0]), 7);
-        EXPECT_EQ(loadU16(&x[2]), c.style.format);
+        EXPECT_EQ(loadU16(&x[2]), c.style.Format);
         EXPECT_EQ(loadU16(&x[4]), c.typeProtection);
         EXPECT_EQ(loadU16(&x[6]), c.alignment);
         EXPECT_EQ(x[8], c.mergeByte);

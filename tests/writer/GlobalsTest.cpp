@@ -4,6 +4,7 @@
 
 #include "biff/writer/WriterErrors.h"
 
+using namespace gridmont;
 using namespace gridmont::biff;
 using namespace gridmont::biff::test;
 
@@ -30,7 +31,7 @@ TEST(Globals, OneSheetOfDefaultStyledCells) {
     TcxExcelFileWriter w;
     startBook(w, 1);
     startSheet(w, 0, u"Sheet1");
-    w.UseCellStyle(&defaultStyle(), defaultStyle());
+    w.UseCellStyle(defaultStyle());
     w.WriteCellValue(0, 0, 0, 1.5);
     w.WriteCellValue(0, 1, 0, u"short text");
     const auto all = streamRecords(w);
@@ -139,10 +140,11 @@ TEST(Globals, StylesFollowThePaletteAndLaterXfsPrecedeIt) {
     TcxExcelFileWriter w;
     startBook(w, 1);
     startSheet(w, 0, u"S");
-    TcxCellStyleSpec bold = defaultStyle();
-    bold.font.style = kFontBold;
-    bold.fontId = &bold.font;
-    w.UseCellStyle(&bold, bold);
+    TcxSSFontRec boldFont = arial();
+    boldFont.Style = kFontBold;
+    TcxSSCellStyleRec bold = defaultStyle();
+    bold.Font = &boldFont;
+    w.UseCellStyle(bold);
     w.WriteCellValue(0, 0, 0, 1.0);
     const auto globals = substream(streamRecords(w), 0);
     std::size_t lastXf = 0, palette = 0;

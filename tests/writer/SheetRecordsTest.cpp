@@ -45,6 +45,23 @@ TEST(SheetRecords, Window2Flags) {
     }
 }
 
+// A hidden sheet stays hidden; the first visible sheet is the active one.
+TEST(SheetRecords, HiddenSheets) {
+    TcxExcelFileWriter w;
+    startBook(w, 3);
+    w.AddSheet(u"Hidden", true, true);
+    w.AddSheet(u"Shown", true, false);
+    w.AddSheet(u"Other", true, false);
+    const auto all = streamRecords(w);
+    const auto bound = only(substream(all, 0), 0x0085);
+    EXPECT_EQ(bound[0].data[4], 1);
+    EXPECT_EQ(bound[1].data[4], 0);
+    EXPECT_EQ(only(all, 0x003D).at(0).u16(10), 1);
+    EXPECT_EQ(only(substream(all, 1), 0x023E).at(0).u16(0), 0x00B6);
+    EXPECT_EQ(only(substream(all, 2), 0x023E).at(0).u16(0), 0x06B6);
+    EXPECT_EQ(only(substream(all, 3), 0x023E).at(0).u16(0), 0x00B6);
+}
+
 TEST(SheetRecords, SizesInPixelsAtScreenScales) {
     struct Case {
         double scale;
@@ -115,7 +132,7 @@ TEST(SheetRecords, TextCells) {
         TcxExcelFileWriter w;
         startBook(w, 1);
         startSheet(w, 0, u"S");
-        w.UseCellStyle(&defaultStyle(), defaultStyle());
+        w.UseCellStyle(defaultStyle());
         w.WriteCellValue(0, 2, 7, c.text);
         const auto sheet = substream(streamRecords(w), 1);
         const Rec& cell = sheet.at(7);

@@ -9,11 +9,14 @@
 namespace gridmont::biff::test {
 
 // The book's default style: locked, Arial 10, no fill, no borders.
-inline const TcxCellStyleSpec& defaultStyle() {
-    static const TcxCellStyleSpec s = [] {
-        TcxCellStyleSpec d;
-        d.font.name = "Arial";
-        d.fontId = &d;  // any stable identity
+inline const TcxSSFontRec& arial() {
+    static const TcxSSFontRec f{"Arial", kColorWindowText, 0, 1, 10};
+    return f;
+}
+inline const TcxSSCellStyleRec& defaultStyle() {
+    static const TcxSSCellStyleRec s = [] {
+        TcxSSCellStyleRec d;
+        d.Font = &arial();
         return d;
     }();
     return s;
@@ -26,7 +29,7 @@ inline void startBook(TcxExcelFileWriter& w, int sheets) {
     w.SetSheetCount(sheets);
     w.AssignPalette(palette);
     w.SetProtection(-1, false);
-    w.AssignDefaultStyle(&defaultStyle(), defaultStyle());
+    w.AssignDefaultStyle(defaultStyle());
 }
 
 // The first steps of a sheet: name, protection, default column width.

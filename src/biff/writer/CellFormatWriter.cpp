@@ -63,101 +63,102 @@ TcxCellFormatWriter::TcxCellFormatWriter() {
 }
 
 // [MS-XLS] 2.4.122 FONT from the book's font record.
-std::vector<std::uint8_t> TcxCellFormatWriter::buildFont(const TcxFontSpec& font) {
-    std::u16string name = utf8ToUtf16(font.name);
+std::vector<std::uint8_t> TcxCellFormatWriter::buildFont(const TcxSSFontRec& font) {
+    std::u16string name = utf8ToUtf16(font.Name);
     if (name.size() > 255) name.resize(255);  // the length is one byte
     std::vector<std::uint8_t> d(16 + 2 * name.size(), 0);
-    storeU16(d.data() + 0, static_cast<std::uint16_t>(font.size * 20));
+    storeU16(d.data() + 0, static_cast<std::uint16_t>(font.Size * 20));
     std::uint16_t options = 0;
-    if (font.style & kFontItalic) options += 2;
-    if (font.style & kFontStrikeOut) options += 9;
+    if (font.Style & kFontItalic) options += 2;
+    if (font.Style & kFontStrikeOut) options += 9;
     storeU16(d.data() + 2, options);
-    const unsigned color = font.color + 8u;
+    const unsigned color = font.FontColor + 8u;
     storeU16(d.data() + 4, static_cast<std::uint16_t>(color > 64 ? 0x7FFF : color));
-    storeU16(d.data() + 6, (font.style & kFontBold) ? 700 : 400);
-    d[10] = (font.style & kFontUnderline) ? 1 : 0;
-    d[12] = font.charset == 1 ? 0 : font.charset;
+    storeU16(d.data() + 6, (font.Style & kFontBold) ? 700 : 400);
+    d[10] = (font.Style & kFontUnderline) ? 1 : 0;
+    d[12] = font.Charset == 1 ? 0 : font.Charset;
     d[14] = static_cast<std::uint8_t>(name.size());
     d[15] = 1;
     for (std::size_t i = 0; i < name.size(); ++i) storeU16(d.data() + 16 + 2 * i, name[i]);
     return d;
 }
 
-std::uint16_t TcxCellFormatWriter::AddFont(const void* id, const TcxFontSpec& font) {
-    if (id != nullptr) {
-        if (auto it = fontByRecord_.find(id); it != fontByRecord_.end()) return currentFont_ = it->second;
-    }
+std::uint16_t TcxCellFormatWriter::AddFont(const TcxSSFontRec& font) {
+    if (auto it = fontByRecord_.find(&font); it != fontByRecord_.end()) return currentFont_ = it->second;
     fonts_.push_back(buildFont(font));
     // FONT index 4 does not exist: the fifth record has index 5.
     currentFont_ = static_cast<std::uint16_t>(fonts_.size());
-    if (id != nullptr) fontByRecord_.emplace(id, currentFont_);
+    fontByRecord_.emplace(&font, currentFont_);
     return currentFont_;
 }
 
 // [MS-XLS] 2.4.353 XF (cell XF) from the book's cell style record.
-TcxCellFormatWriter::XfBytes TcxCellFormatWriter::buildXf(const TcxCellStyleSpec& s,
+TcxCellFormatWriter::XfBytes TcxCellFormatWriter::buildXf(const TcxSSCellStyleRec& s,
                                                           std::uint16_t fontIndex) {
     XfBytes x = defaultXf(kDefaultXfTable[15]);
     storeU16(x.data() + 0, fontIndex);
-    storeU16(x.data() + 2, s.format);
-    storeU16(x.data() + 4, (s.flags & kStyleLocked) ? 0x0001 : 0x0000);
-    storeU16(x.data() + 6, static_cast<std::uint16_t>((s.horzAlign & 7) | (s.wordBreak ? 8 : 0) |
-                                                      ((s.vertAlign & 7) << 4)));
+    storeU16(x.data() + 2, s.Format);
+    storeU16(x.data() + 4, s.locked() ? 0x0001 : 0x0000);
+    const unsigned horz = static_cast<unsigned>(s.HorzTextAlign) & 7;
+    const unsigned vert = static_cast<unsigned>(s.VertTextAlign) & 7;
+    storeU16(x.data() + 6, static_cast<std::uint16_t>(horz | (s.WordBreak ? 8 : 0) | (vert << 4)));
     x[9] |= 0xFC;
 
-    // BIFF sides left, right, top, bottom take the book's borders 0, 2, 1, 3.
-    constexpr std::array<int, 4> kSide = {0, 2, 1, 3};
+    // BIFF sides left, right, top, bottom take the book's borders left, right,
+    // top, bottom (the book orders them left, top, right, bottom).
+    constexpr std::array<int, 4> kSide = {bsLeft, bsRight, bsTop, bsBottom};
     std::uint32_t border1 = 0, border2 = 0;
-    for (int side = 0; side < 4; ++side) {
-        const auto& b = s.borders[static_cast<std::size_t>(kSide[static_cast<std::size_t>(side)])];
-        const std::uint32_t line = b.lineStyle < 14 ? b.lineStyle : 0;
-        border1 |= line << (4 * side);
+    for (std::size_t side = 0; side < 4; ++side) {
+        const auto line = static_cast<std::uint32_t>(s.Borders[static_cast<std::size_t>(kSide[side])].Style);
+        border1 |= (line < 14 ? line : 0) << (4 * side);
     }
-    border1 |= borderColor(s.borders[0].color) << 16;  // left
-    border1 |= borderColor(s.borders[2].color) << 23;  // right
-    border2 |= borderColor(s.borders[1].color);        // top
-    border2 |= borderColor(s.borders[3].color) << 7;   // bottom
+    border1 |= borderColor(s.Borders[bsLeft].Color) << 16;
+    border1 |= borderColor(s.Borders[bsRight].Color) << 23;
+    border2 |= borderColor(s.Borders[bsTop].Color);
+    border2 |= borderColor(s.Borders[bsBottom].Color) << 7;
 
     // A solid fill stores its colours swapped; a solid fill in the automatic
     // colour, or white on the window colour, is no fill at all.
-    const bool solid = s.fillStyle == kFillSolid;
-    std::uint32_t pattern = (solid ? s.fillBackground : s.fillForeground) + 8u;
+    const bool solid = s.FillStyle == TcxSSFillStyle::fsSolid;
+    std::uint32_t pattern = (solid ? s.FillBackground : s.FillForeground) + 8u;
     if (pattern == 65) pattern = 64;
-    const std::uint32_t background = (solid ? s.fillForeground : s.fillBackground) + 8u;
+    const std::uint32_t background = (solid ? s.FillForeground : s.FillBackground) + 8u;
     const bool omitted = solid && (pattern == 64 || ((background == 64 || background == 65) && pattern == 9));
-    if (!omitted && s.fillStyle < kFillPattern.size()) {
-        border2 |= static_cast<std::uint32_t>(kFillPattern[s.fillStyle]) << 26;
+    const auto fill = static_cast<std::size_t>(s.FillStyle);
+    if (!omitted && fill < kFillPattern.size()) {
+        border2 |= static_cast<std::uint32_t>(kFillPattern[fill]) << 26;
         storeU16(x.data() + 18, static_cast<std::uint16_t>((pattern & 0x7F) | ((background & 0x7F) << 7)));
     }
     storeU32(x.data() + 10, border1);
     storeU32(x.data() + 14, border2);
-    if (s.flags & kStyleMerged) x[8] |= 0x20;
+    if (s.Flags & kStyleMerged) x[8] |= 0x20;
     return x;
 }
 
-std::uint16_t TcxCellFormatWriter::AddCellStyle(const void* id, const TcxCellStyleSpec& style) {
-    if (id != nullptr) {
-        if (auto it = xfByStyle_.find(id); it != xfByStyle_.end()) {
-            lastStyleId_ = id;
-            return currentXf_ = it->second;
-        }
-    }
-    const std::uint16_t font = AddFont(style.fontId, style.font);
+std::uint16_t TcxCellFormatWriter::addXf(const TcxSSCellStyleRec& style) {
+    static const TcxSSFontRec kNoFont{};
+    const std::uint16_t font = AddFont(style.Font ? *style.Font : kNoFont);
     xfs_.push_back(buildXf(style, font));
-    currentXf_ = static_cast<std::uint16_t>(xfs_.size() - 1);
-    if (id != nullptr) xfByStyle_.emplace(id, currentXf_);
-    lastStyleId_ = id;
+    return currentXf_ = static_cast<std::uint16_t>(xfs_.size() - 1);
+}
+
+std::uint16_t TcxCellFormatWriter::AddCellStyle(const TcxSSCellStyleRec& style) {
+    lastStyle_ = &style;
+    if (auto it = xfByStyle_.find(&style); it != xfByStyle_.end()) return currentXf_ = it->second;
+    xfByStyle_.emplace(&style, addXf(style));
     return currentXf_;
 }
 
-void TcxCellFormatWriter::AssignDefaultStyle(const void* /*id*/, const TcxCellStyleSpec& style) {
+void TcxCellFormatWriter::AssignDefaultStyle(const TcxSSCellStyleRec& style) {
+    static const TcxSSFontRec kNoFont{};
     XfBytes& xf15 = xfs_[15];
-    setLocked(xf15, style.flags & kStyleLocked);
-    storeU16(xf15.data(), AddFont(style.fontId, style.font));
+    setLocked(xf15, style.locked());
+    storeU16(xf15.data(), AddFont(style.Font ? *style.Font : kNoFont));
     // A private entry: no later lookup of the default style finds XF 17.
-    AddCellStyle(nullptr, style);
+    addXf(style);
     defaultLockXf_ = currentXf_;
-    setLocked(xfs_.back(), !(style.flags & kStyleLocked));
+    setLocked(xfs_.back(), !style.locked());
+    lastStyle_ = nullptr;
 }
 
 }  // namespace gridmont::biff

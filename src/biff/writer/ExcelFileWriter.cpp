@@ -22,7 +22,7 @@ std::uint64_t sheetSize(const TcxSheetNode& s) {
 
 // BOF, [MS-XLS] 2.4.155 INDEX (no row blocks), 2.4.90 DIMENSIONS and
 // 2.4.346 WINDOW2 of a sheet.
-void writeSheetHead(std::ostream& out, const TcxSheetNode& s) {
+void writeSheetHead(std::ostream& out, const TcxSheetNode& s, bool active) {
     std::uint8_t h[kSheetFrame - 4] = {};
     std::uint8_t* p = h;
     auto record = [&](std::uint16_t id, std::uint16_t length) {
@@ -37,7 +37,8 @@ void writeSheetHead(std::ostream& out, const TcxSheetNode& s) {
     std::uint8_t* dim = record(rid::kDimensions, 14);
     storeU32(dim + 4, s.lastRowPlus1);
     storeU16(dim + 10, s.lastColumnPlus1);
-    std::uint16_t flags = s.index == 0 ? 0x06B6 : 0x00B6;
+    // The active sheet is also selected (0x0200) and displayed (0x0400).
+    std::uint16_t flags = active ? 0x06B6 : 0x00B6;
     if (!s.showGridLines) flags &= static_cast<std::uint16_t>(~0x0002u);
     storeU16(record(rid::kWindow2, 18), flags);
     out.write(reinterpret_cast<const char*>(h), sizeof h);
@@ -53,6 +54,13 @@ void writeEof(std::ostream& out) {
 TcxExcelFileWriter::TcxExcelFileWriter(double screenScale) : scale_(screenScale > 0 ? screenScale : 1.0) {}
 
 TcxExcelFileWriter::~TcxExcelFileWriter() = default;
+
+// The first visible sheet (the first sheet when all are hidden).
+std::uint16_t TcxExcelFileWriter::activeSheet() const {
+    for (const auto& s : sheets_)
+        if (s->visibility == 0) return s->index;
+    return 0;
+}
 
 std::uint64_t TcxExcelFileWriter::WriteWorkbookStream(std::ostream& out) {
     if (sheets_.empty()) throw EcxWorkbookLimit(WriterLimit::NoSheets);
@@ -71,7 +79,7 @@ std::uint64_t TcxExcelFileWriter::WriteWorkbookStream(std::ostream& out) {
     sst_.WriteRecords(out, static_cast<std::uint32_t>(globalsChain.byteSize()));
     writeEof(out);
     for (const auto& s : sheets_) {
-        writeSheetHead(out, *s);
+        writeSheetHead(out, *s, s->index == activeSheet());
         s->chain.writeTo(out);
         s->formulas.writeTo(out);
         s->tail.writeTo(out);

@@ -115,6 +115,7 @@ private:
     std::uint8_t* cellRecord(TcxRecordChain& chain, std::uint16_t id, std::size_t length, int column,
                              int row);
     TcxRecordChain BuildGlobals() const;
+    std::uint16_t activeSheet() const;
 
     double scale_;
     int sheetCount_ = 0;

@@ -29,16 +29,16 @@ void writeTabId(TcxRecordChain& c, std::size_t sheets) {
     for (std::size_t i = 0; i < sheets; ++i) storeU16(d + 2 * i, static_cast<std::uint16_t>(i + 1));
 }
 
-// [MS-XLS] 2.4.345 WINDOW1.
-void writeWindow1(TcxRecordChain& c) {
+// [MS-XLS] 2.4.345 WINDOW1, showing the active sheet.
+void writeWindow1(TcxRecordChain& c, std::uint16_t active) {
     std::uint8_t* d = c.append(rid::kWindow1, 18);
     storeU16(d + 0, 480);
     storeU16(d + 2, 105);
     storeU16(d + 4, 17100);
     storeU16(d + 6, 9855);
     storeU16(d + 8, 0x0038);
-    storeU16(d + 10, 0);  // active sheet
-    storeU16(d + 12, 0);  // first visible tab
+    storeU16(d + 10, active);  // active sheet
+    storeU16(d + 12, active);  // first visible tab
     storeU16(d + 14, 1);  // selected tabs
     storeU16(d + 16, 600);
 }
@@ -142,7 +142,7 @@ TcxRecordChain TcxExcelFileWriter::BuildGlobals() const {
     TcxRecordChain c;
     writeBof(c.append(rid::kBof, 16), 0x0005);
     writeTabId(c, sheets_.size());
-    writeWindow1(c);
+    writeWindow1(c, activeSheet());
     if (date1904_) writeDateMode(c);
     for (const auto& font : fontRecords()) c.append(rid::kFont, font);
     writeFormat(c, 164, "dd/mm/yy");

@@ -22,6 +22,8 @@ CellRange fromAxes(const Axes& x, bool cols) {
 }
 
 // Moves the sheet's cells for an insert or delete (no checks, no merges).
+// Formula cells of a deleted area are left to the engine's adjust(), which
+// removes them and can put them back with the same ids.
 void applyShift(TcxBookSheet& s, const CellRange& r, ShiftMode mode, bool insert) {
     const int w = r.right - r.left + 1, h = r.bottom - r.top + 1;
     switch (mode) {
@@ -29,7 +31,7 @@ void applyShift(TcxBookSheet& s, const CellRange& r, ShiftMode mode, bool insert
         if (insert) {
             s.moveBlock({r.left, r.top, kSheetColumns - 1, r.bottom}, w, 0);
         } else {
-            s.removeBlock(r);
+            s.removeBlock(r, false);
             s.moveBlock({r.right + 1, r.top, kSheetColumns - 1, r.bottom}, -w, 0);
         }
         break;
@@ -37,7 +39,7 @@ void applyShift(TcxBookSheet& s, const CellRange& r, ShiftMode mode, bool insert
         if (insert) {
             s.moveBlock({r.left, r.top, r.right, kSheetRows - 1}, 0, h);
         } else {
-            s.removeBlock(r);
+            s.removeBlock(r, false);
             s.moveBlock({r.left, r.bottom + 1, r.right, kSheetRows - 1}, 0, -h);
         }
         break;
@@ -45,13 +47,13 @@ void applyShift(TcxBookSheet& s, const CellRange& r, ShiftMode mode, bool insert
         if (insert)
             s.insertColumns(r.left, w);
         else
-            s.removeColumns(r.left, w);
+            s.removeColumns(r.left, w, false);
         break;
     case ShiftMode::Rows:
         if (insert)
             s.insertRows(r.top, h);
         else
-            s.removeRows(r.top, h);
+            s.removeRows(r.top, h, false);
         break;
     }
 }
@@ -80,6 +82,9 @@ public:
 
     void redo(BookCore& core) override {
         TcxBookSheet& s = core.sheetAt(sheet_);
+        // The deleted cells as they are now (formula ids change when a step
+        // before this one was undone and redone).
+        if (!insert_) removed_ = s.cellsIn(rect_);
         applyShift(s, rect_, mode_, insert_);
         s.merges() = mergesAfter_;
         adjustment_ = core.engine->adjust({sheet_, rect_, mode_, insert_});

@@ -1,0 +1,111 @@
+#include "biff/writer/BookWriter.h"
+
+#include "biff/writer/ExcelFileWriter.h"
+#include "biff/writer/TextCodec.h"
+
+#include <stdexcept>
+
+namespace gridmont::biff {
+
+namespace {
+
+// Steps 2 and 3 of a sheet: protection, default width, column and row sizes.
+void writeSizes(TcxExcelFileWriter& w, const IcxBookSheet& sheet, int i, bool defaultLocked) {
+    w.SetProtection(i, sheet.isProtected());
+    w.SetDefaultColumnWidth(i, sheet.defaultColumnWidth());
+    for (int c = 0, n = std::min(sheet.columnEntryCount(), 255); c < n; ++c) {
+        const TcxSSHeaderEntry e = sheet.columnEntry(c);
+        if (e.hidden() || !e.defaultSize() || !e.locked())
+            w.SetColumnInfo(i, c, e.hidden(), e.locked() != defaultLocked, sheet.columnWidth(c));
+    }
+    for (int r = 0, n = std::min(sheet.rowEntryCount(), 65535); r < n; ++r) {
+        const TcxSSHeaderEntry e = sheet.rowEntry(r);
+        if (e.hidden() || !e.defaultSize()) w.SetRowInfo(i, r, e.hidden(), sheet.rowHeight(r));
+    }
+}
+
+// Steps 5 and 6: every cell, column by column. The writer keeps formula
+// records apart, so one walk puts all value cells before all formulas.
+void writeCells(TcxExcelFileWriter& w, const IcxBookSheet& sheet, int i) {
+    std::u16string text;
+    sheet.forEachCell([&](const TcxSSCellRec& cell) {
+        if (cell.Col < 0 || cell.Col > 255 || cell.Row < 0 || cell.Row > 65535) return;
+        const TcxSSCellStyleRec& style = cell.Style ? *cell.Style : sheet.cellStyle(cell.Col, cell.Row);
+        w.UseCellStyle(style);
+        switch (cell.Kind) {
+            case TcxSSCellKind::Text:
+                utf8ToUtf16(cell.Text, text);
+                w.WriteCellValue(i, cell.Col, cell.Row, text);
+                break;
+            case TcxSSCellKind::Number:
+                w.WriteCellValue(i, cell.Col, cell.Row, cell.Number);
+                break;
+            case TcxSSCellKind::Boolean:
+                w.WriteCellBoolean(i, cell.Col, cell.Row, cell.Boolean);
+                break;
+            case TcxSSCellKind::Error:
+                w.WriteCellError(i, cell.Col, cell.Row, cell.Error);
+                break;
+            case TcxSSCellKind::Formula: {
+                const std::vector<std::uint8_t> tokens = sheet.formulaTokens(cell.FormulaId);
+                if (!tokens.empty()) {
+                    w.WriteFormula(i, cell.Col, cell.Row, tokens, sheet.cellValue(cell.Col, cell.Row));
+                } else {
+                    // A formula the engine cannot compile keeps its text.
+                    utf8ToUtf16(cell.Text, text);
+                    w.WriteCellValue(i, cell.Col, cell.Row, text);
+                }
+                break;
+            }
+        }
+    });
+}
+
+// Step 7: the book keeps merged ranges with exclusive right and bottom.
+void writeMerged(TcxExcelFileWriter& w, const IcxBookSheet& sheet, int i) {
+    std::vector<TcxMergeRect> ranges;
+    ranges.reserve(sheet.mergedRanges().size());
+    for (const CellRange& r : sheet.mergedRanges()) ranges.push_back({r.left, r.top, r.right - 1, r.bottom - 1});
+    w.AddMergedCells(i, ranges);
+}
+
+}  // namespace
+
+void WriteBook(const IcxSpreadSheetBook& book, std::ostream& out, const TcxProgressEvent& progress,
+               double pixelsPerInch) {
+    TcxExcelFileWriter w(pixelsPerInch / 96.0);
+    const int n = book.sheetCount();
+    w.SetSheetCount(n);
+    w.AssignPalette(book.palette());
+    w.SetProtection(-1, book.isProtected());
+    w.SetDate1904(book.date1904());
+    for (const TcxSSNameDefinition& d : book.names())
+        w.AddName({d.Name, d.Sheet, d.Area.left, d.Area.top, d.Area.right, d.Area.bottom, d.Options});
+    const TcxSSCellStyleRec& defaultStyle = book.defaultStyle();
+    w.AssignDefaultStyle(defaultStyle);
+
+    std::u16string name;
+    for (int i = 0; i < n; ++i) {
+        if (progress) progress(&book, static_cast<std::uint8_t>((i * 100 + n / 2) / n));
+        const IcxBookSheet& sheet = book.sheet(i);
+        utf8ToUtf16(sheet.name(), name);
+        w.AddSheet(name, sheet.showGridLines(), !sheet.visible());
+        writeSizes(w, sheet, i, defaultStyle.locked());
+        writeCells(w, sheet, i);
+        writeMerged(w, sheet, i);
+    }
+    w.WriteWorkbook(out);
+}
+
+BookLoadResult TcxExcelWriterFormat::load(IcxSpreadSheetBook& book, std::span<const std::uint8_t> bytes,
+                                          const TcxProgressEvent& progress) {
+    if (!loader_) throw std::logic_error("this BIFF8 format has no reader");
+    return loader_->load(book, bytes, progress);
+}
+
+void TcxExcelWriterFormat::save(const IcxSpreadSheetBook& book, std::ostream& out,
+                                const TcxProgressEvent& progress) {
+    WriteBook(book, out, progress, pixelsPerInch_);
+}
+
+}  // namespace gridmont::biff

@@ -1,0 +1,101 @@
+#!/usr/bin/python3
+"""Containers written by our workbook writer, read back by olefile and by our
+reader with the same bytes; and, over the shared corpus, our reader's
+"Workbook" stream equal to olefile's wherever both read one.
+
+Usage: test_olefile.py PATH_TO_gridmont   (exit 77 when olefile is missing)
+"""
+import os
+import random
+import subprocess
+import sys
+import tempfile
+
+try:
+    import olefile
+except ImportError:
+    print("python3-olefile is missing: skipped")
+    sys.exit(77)
+
+SIZES = [1, 4095, 4096, 125 * 512, 13841 * 512]
+
+
+def main():
+    gridmont = os.path.abspath(sys.argv[1])
+    tool = os.path.join(os.path.dirname(gridmont), "gridmont_container_tool")
+    if not os.access(tool, os.X_OK):
+        print("missing helper", tool)
+        return 1
+    failures = 0
+    rng = random.Random(20261215)
+    with tempfile.TemporaryDirectory() as tmp:
+        stream_path = os.path.join(tmp, "stream.bin")
+        xls = os.path.join(tmp, "book.xls")
+        back = os.path.join(tmp, "back.bin")
+        for size in SIZES:
+            data = rng.randbytes(size)
+            with open(stream_path, "wb") as f:
+                f.write(data)
+            subprocess.run([tool, "write", stream_path, xls], check=True)
+            problems = []
+            if os.path.getsize(xls) % 512:
+                problems.append("file size %d is not whole sectors" % os.path.getsize(xls))
+            # Strict: any defect olefile would only warn about is an error here.
+            ole = olefile.OleFileIO(xls, raise_defects=olefile.DEFECT_INCORRECT)
+            if ole.listdir(streams=True, storages=True) != [["Workbook"]]:
+                problems.append("entries %r" % ole.listdir(streams=True, storages=True))
+            if ole.get_size("Workbook") != size:
+                problems.append("olefile size %d" % ole.get_size("Workbook"))
+            if ole.openstream("Workbook").read() != data:
+                problems.append("olefile read other bytes")
+            ole.close()
+            subprocess.run([tool, "read", xls, back], check=True)
+            with open(back, "rb") as f:
+                if f.read() != data:
+                    problems.append("our reader read other bytes")
+            probe = subprocess.run([gridmont, "probe", xls], capture_output=True, text=True)
+            if probe.returncode != 0 or not probe.stdout.endswith("\tExcel 97 or higher\n"):
+                problems.append("probe said %r" % probe.stdout)
+            print("stream of %9d bytes: %s" % (size, "; ".join(problems) or "ok"))
+            failures += bool(problems)
+
+        failures += compare_corpus(tool, back)
+    return 1 if failures else 0
+
+
+def compare_corpus(tool, back):
+    shared = os.environ.get("GRIDMONT_SHARED_DIR", "")
+    corpus = os.path.join(shared, "corpus")
+    if not shared or not os.path.isdir(corpus):
+        print("no corpus: comparison skipped")
+        return 0
+    same = differ = refused = 0
+    for name in sorted(os.listdir(corpus)):
+        if not name.endswith(".xls"):
+            continue
+        path = os.path.join(corpus, name)
+        try:
+            ole = olefile.OleFileIO(path)
+            # Exact name, as our reader matches it (olefile ignores case).
+            if ["Workbook"] not in ole.listdir() or ole.get_type("Workbook") != olefile.STGTY_STREAM:
+                continue
+            theirs = ole.openstream("Workbook").read()
+        except Exception:
+            continue
+        if subprocess.run([tool, "read", path, back], stderr=subprocess.DEVNULL).returncode != 0:
+            refused += 1
+            print("  our reader refuses", name)
+            continue
+        with open(back, "rb") as f:
+            ours = f.read()
+        if ours == theirs:
+            same += 1
+        else:
+            differ += 1
+            print("  DIFFERENT Workbook stream:", name)
+    print("corpus: %d Workbook streams equal to olefile's, %d different, %d refused by us" % (same, differ, refused))
+    return differ
+
+
+if __name__ == "__main__":
+    sys.exit(main())

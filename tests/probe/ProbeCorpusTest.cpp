@@ -1,0 +1,66 @@
+// The probe over the shared corpus of files written by other programs: each
+// gets the version the reference dump names, or a clear refusal where the
+// reference says the probe's rules reject it. Skipped without ../shared.
+#include "probe/XLSRead.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The "version" of a reference dump, or "" when the reference holds an error.
+std::string referenceVersion(const fs::path& oracle) {
+    std::ifstream in(oracle);
+    std::string head(400, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    const std::string key = "\"version\": \"";
+    const auto at = head.find(key);
+    if (at == std::string::npos) return {};
+    const auto end = head.find('"', at + key.size());
+    return head.substr(at + key.size(), end - at - key.size());
+}
+
+TEST(ProbeCorpus, EveryFileGetsItsVersionOrARefusal) {
+    const char* shared = std::getenv("GRIDMONT_SHARED_DIR");  // overrides the build's default
+    const fs::path corpus = fs::path(shared ? shared : GRIDMONT_SHARED_DIR) / "corpus";
+    if (!fs::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(corpus))
+        if (e.path().extension() == ".xls") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    ASSERT_FALSE(files.empty());
+
+    std::map<std::string, int> counts;
+    gridmont::probe::TXLSRead probe;
+    for (const auto& file : files) {
+        probe.FileName = file.string();
+        std::string got;
+        try {
+            probe.ProbeFile();
+            got = gridmont::probe::versionText(probe.FileVersion());
+        } catch (const gridmont::Error& e) {
+            got = "Version: ???";
+            EXPECT_FALSE(std::string(e.what()).empty());
+        }
+        probe.CloseFile();
+        ++counts[got];
+        const auto want = referenceVersion(fs::path(file.string() + ".oracle.json"));
+        if (!want.empty()) {
+            EXPECT_EQ(got, want) << file.filename();
+        }
+    }
+    for (const auto& [version, n] : counts) std::cout << "  " << n << "\t" << version << '\n';
+}
+
+}  // namespace
