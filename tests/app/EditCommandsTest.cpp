@@ -183,12 +183,7 @@ TEST_F(EditCommandsTest, OurFormatKeepsFormulasAndStyles) {
     EXPECT_EQ(pasted->Kind, TcxSSCellKind::Formula);
     ASSERT_NE(book.sheet(0).cellStyle(1, 3).Font, nullptr);
     EXPECT_TRUE(book.sheet(0).cellStyle(1, 3).Font->Style & kFontBold);
-    // Relative references follow the paste once the formula engine parses
-    // them (a formula it cannot parse yet is kept as its text).
-    if (at("B1") == "6") {
-        EXPECT_EQ(book.editText(0, 1, 3), "=A4*3");
-        EXPECT_EQ(at("B4"), "6");
-    }
+    EXPECT_EQ(at("B4"), "6") << "the pasted formula is calculated";
 }
 
 // Text from another application (no format of ours) pastes as typed cells:
