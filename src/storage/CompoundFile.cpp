@@ -295,6 +295,21 @@ std::optional<std::vector<std::uint8_t>> CompoundFile::readStream(const DirEntry
     return data;
 }
 
+std::optional<std::span<const std::uint8_t>> CompoundFile::contiguousStream(const DirEntry& entry) const {
+    if (entry.index >= entryCount_) return std::nullopt;
+    const RawEntry e = rawEntry(entry.index);
+    if (e.type != kTypeStream || e.size < kMiniStreamCutoff) return std::nullopt;
+    const std::uint64_t units = (e.size + sectorSize_ - 1) / sectorSize_;
+    if (units > sectorsInFile_) return std::nullopt;
+    std::vector<std::uint32_t> chain;
+    if (!collectChain(e.start, units, chain) || chain.size() != units) return std::nullopt;
+    for (std::size_t i = 1; i < chain.size(); ++i)
+        if (chain[i] != chain[0] + i) return std::nullopt;
+    const std::uint64_t at = sectorOffset(chain[0]);
+    if (at > file_.size() || e.size > file_.size() - at) return std::nullopt;
+    return file_.subspan(static_cast<std::size_t>(at), static_cast<std::size_t>(e.size));
+}
+
 std::optional<std::vector<std::uint8_t>> CompoundFile::readStreamUnits(const DirEntry& entry,
                                                                        std::size_t spareUnits) const {
     if (entry.index >= entryCount_) return std::nullopt;
@@ -306,7 +321,7 @@ std::optional<std::vector<std::uint8_t>> CompoundFile::readStreamUnits(const Dir
     // A stream cannot hold more units than the file (or the mini stream) has:
     // refuse absurd sizes before allocating anything.
     const std::uint64_t available = small ? (miniStreamSize_ + unit - 1) / unit : sectorsInFile_;
-    if (units > available || spareUnits > (std::uint64_t{1} << 20)) return std::nullopt;
+    if (units > available || spareUnits > 1024) return std::nullopt;
     std::vector<std::uint8_t> data(static_cast<std::size_t>((units + spareUnits) * unit), 0);
     const bool ok = small ? copyMini(e.start, units, data.data()) : copyRegular(e.start, units, data.data());
     if (!ok) return std::nullopt;
