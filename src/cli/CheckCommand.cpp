@@ -72,6 +72,7 @@ int runCheck(Args args, std::ostream& out, std::ostream& err) {
         connection.setConnectionString(tables::makeConnectionString(path));
         tables::Query query(connection);
         query.setSql(tables::selectAllSql(names[sheet]));
+        query.setKeepRows(false);  // the summary needs the fields and the count only
         query.open();
         if (json) {
             out << "{\"file\": ";

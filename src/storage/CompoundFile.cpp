@@ -15,7 +15,6 @@ constexpr std::array<std::uint8_t, 8> kSignature = {0xD0, 0xCF, 0x11, 0xE0, 0xA1
 constexpr std::size_t kHeaderSize = 512;
 constexpr std::size_t kHeaderMajorVersion = 26;
 constexpr std::size_t kHeaderSectorShift = 30;
-constexpr std::size_t kHeaderFatSectorCount = 44;
 constexpr std::size_t kHeaderFirstDirSector = 48;
 constexpr std::size_t kHeaderFirstMiniFatSector = 60;
 constexpr std::size_t kHeaderFirstDifatSector = 68;
@@ -43,6 +42,10 @@ constexpr std::string_view kErrorTexts[] = {
 };
 
 bool isRegular(std::uint32_t sector) { return sector <= CompoundFile::kMaxRegSect; }
+
+// Units of `unit` bytes that hold `size` bytes; no overflow for sizes near
+// 2^64, which a version 4 directory entry can claim.
+std::uint64_t unitsFor(std::uint64_t size, std::uint64_t unit) { return size / unit + (size % unit != 0); }
 
 // A set of sector numbers below a known bound, for cycle detection.
 class SeenSet {
@@ -111,12 +114,12 @@ std::optional<CompoundFile> CompoundFile::open(std::span<const std::uint8_t> fil
         std::min<std::uint64_t>((body + cf.sectorSize_ - 1) / cf.sectorSize_, kMaxRegSect));
 
     // [MS-CFB] 2.5 The FAT sectors: 109 in the header, the rest in the DIFAT
-    // chain. No file needs more FAT sectors than its sectors fill, which also
-    // bounds what a hostile DIFAT can make us collect.
+    // chain, each list ending at its first free entry. The header's count of
+    // FAT sectors is not trusted (some writers get it wrong); instead no file
+    // needs more FAT sectors than its own sectors fill, which also bounds
+    // what a hostile DIFAT can make us collect.
     const std::uint32_t perSector = cf.sectorSize_ / 4;
-    const std::uint64_t fatNeeded = cf.sectorsInFile_ / perSector + 1;
-    const std::uint32_t declared = loadU32(h + kHeaderFatSectorCount);
-    const std::uint64_t fatWanted = declared ? std::min<std::uint64_t>(declared, fatNeeded) : fatNeeded;
+    const std::uint64_t fatWanted = cf.sectorsInFile_ / perSector + 1;
     for (std::uint32_t i = 0; i < kHeaderDifatEntries && cf.fatSectors_.size() < fatWanted; ++i) {
         const std::uint32_t s = loadU32(h + kHeaderDifat + 4 * i);
         if (!isRegular(s)) break;
@@ -156,7 +159,7 @@ std::optional<CompoundFile> CompoundFile::open(std::span<const std::uint8_t> fil
     // and the mini FAT chain are read whole. What a broken chain leaves out
     // makes the small streams that lie there unreadable, nothing else.
     const std::uint64_t rootSectors =
-        std::min<std::uint64_t>((root.size + cf.sectorSize_ - 1) / cf.sectorSize_, cf.sectorsInFile_);
+        std::min<std::uint64_t>(unitsFor(root.size, cf.sectorSize_), cf.sectorsInFile_);
     if (rootSectors > 0) cf.collectChain(root.start, rootSectors, cf.miniStream_);
     cf.miniStreamSize_ =
         std::min<std::uint64_t>(root.size, std::uint64_t{cf.sectorSize_} * cf.miniStream_.size());
@@ -296,6 +299,21 @@ std::optional<std::vector<std::uint8_t>> CompoundFile::readStream(const DirEntry
     return data;
 }
 
+std::optional<std::span<const std::uint8_t>> CompoundFile::contiguousStream(const DirEntry& entry) const {
+    if (entry.index >= entryCount_) return std::nullopt;
+    const RawEntry e = rawEntry(entry.index);
+    if (e.type != kTypeStream || e.size < kMiniStreamCutoff) return std::nullopt;
+    const std::uint64_t units = unitsFor(e.size, sectorSize_);
+    if (units > sectorsInFile_) return std::nullopt;
+    std::vector<std::uint32_t> chain;
+    if (!collectChain(e.start, units, chain) || chain.size() != units) return std::nullopt;
+    for (std::size_t i = 1; i < chain.size(); ++i)
+        if (chain[i] != chain[0] + i) return std::nullopt;
+    const std::uint64_t at = sectorOffset(chain[0]);
+    if (at > file_.size() || e.size > file_.size() - at) return std::nullopt;
+    return file_.subspan(static_cast<std::size_t>(at), static_cast<std::size_t>(e.size));
+}
+
 std::optional<std::vector<std::uint8_t>> CompoundFile::readStreamUnits(const DirEntry& entry,
                                                                        std::size_t spareUnits) const {
     if (entry.index >= entryCount_) return std::nullopt;
@@ -303,11 +321,11 @@ std::optional<std::vector<std::uint8_t>> CompoundFile::readStreamUnits(const Dir
     if (e.type != kTypeStream) return std::nullopt;
     const bool small = e.size < kMiniStreamCutoff;
     const std::uint32_t unit = small ? kMiniSectorSize : sectorSize_;
-    const std::uint64_t units = (e.size + unit - 1) / unit;
+    const std::uint64_t units = unitsFor(e.size, unit);
     // A stream cannot hold more units than the file (or the mini stream) has:
     // refuse absurd sizes before allocating anything.
     const std::uint64_t available = small ? (miniStreamSize_ + unit - 1) / unit : sectorsInFile_;
-    if (units > available || spareUnits > (std::uint64_t{1} << 20)) return std::nullopt;
+    if (units > available || spareUnits > 1024) return std::nullopt;
     std::vector<std::uint8_t> data(static_cast<std::size_t>((units + spareUnits) * unit), 0);
     const bool ok = small ? copyMini(e.start, units, data.data()) : copyRegular(e.start, units, data.data());
     if (!ok) return std::nullopt;

@@ -84,10 +84,16 @@ public:
     // stream of this file.
     std::optional<std::vector<std::uint8_t>> readStream(const DirEntry& entry) const;
 
+    // The stream's bytes in place, without a copy, when its sectors follow
+    // one another in the file (as most writers lay out a large stream);
+    // nullopt for a mini stream, a fragmented or broken chain, or a stream
+    // the file does not hold completely. Valid as long as the file's bytes.
+    std::optional<std::span<const std::uint8_t>> contiguousStream(const DirEntry& entry) const;
+
     // Like readStream, but copies whole units (64-byte mini sectors for a
     // stream under 4096 bytes, sectors otherwise): the stream, the rest of
     // its last unit as the file holds it (zeros where the file ends inside
-    // that unit), then spareUnits zeroed units.
+    // that unit), then spareUnits (at most 1024) zeroed units.
     std::optional<std::vector<std::uint8_t>> readStreamUnits(const DirEntry& entry,
                                                              std::size_t spareUnits) const;
 

@@ -5,6 +5,7 @@
 
 #include "platform/tables/TableError.h"
 #include "platform/tables/Table.h"
+#include "storage/WorkBookWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -229,6 +230,38 @@ TEST(Values, MissingFileNamesTheFileAndTheReason) {
         EXPECT_EQ(e.code(), TableErrc::CannotOpen);
         EXPECT_NE(msg.find("/nonexistent/dir/book.xls"), std::string::npos) << msg;
         EXPECT_NE(msg.find("No such file"), std::string::npos) << msg;
+    }
+}
+
+}  // namespace
+}  // namespace gridmont::tables::test
+
+namespace gridmont::tables::test {
+namespace {
+
+// A BIFF8 stream inside a compound document: a small one lives in the mini
+// stream (copied out), a large one in regular sectors (read in place).
+Bytes compound(const Bytes& stream) {
+    Bytes file;
+    storage::TcxWorkBookWriter writer;
+    writer.WriteDocument(static_cast<std::int32_t>(stream.size()), file);
+    file.insert(file.end(), stream.begin(), stream.end());
+    file.resize(file.size() + static_cast<std::size_t>(storage::TcxWorkBookWriter::PaddingSize(
+                                  static_cast<std::int32_t>(stream.size()))),
+                0);
+    return file;
+}
+
+TEST(Values, CompoundDocumentsSmallAndLarge) {
+    for (const int rows : {3, 3000}) {
+        SCOPED_TRACE(rows);
+        std::vector<Cell> cells{{0, 0, std::string("n")}};
+        for (int r = 1; r < rows; ++r) cells.push_back({static_cast<std::uint16_t>(r), 0, double(r)});
+        const Workbook book = readWorkbook(compound(sheetFile(8, cells)), "c.xls");
+        ASSERT_EQ(book.worksheets.size(), 1u);
+        const Table t = makeTable(book, book.worksheets[0]);
+        EXPECT_EQ(t.recordCount, static_cast<std::uint32_t>(rows - 1));
+        EXPECT_EQ(cellText(book, book.worksheets[0].cells.back()), std::to_string(rows - 1));
     }
 }
 

@@ -11,7 +11,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <unistd.h>
 
 namespace gridmont {
@@ -89,8 +88,9 @@ void TcxSpreadSheetBook::loadFromFile(const std::string& path, IcxBookFormat& fo
         throw ESpreadSheetError(BookErrorCode::InvalidFileName,
                                 formatMessage(BookErrorCode::InvalidFileName, path), "no such file");
     std::ifstream in(path, std::ios::binary);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad() || !in.eof())
+    const auto size = std::filesystem::file_size(path, ec);
+    std::vector<std::uint8_t> bytes(ec ? 0 : static_cast<std::size_t>(size));
+    if (!in || ec || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
         throw ESpreadSheetError(BookErrorCode::InvalidFileName, formatMessage(BookErrorCode::InvalidFileName, path),
                                 std::strerror(errno));
     loadFromBytes(bytes, format);

@@ -2,9 +2,11 @@
 
 #include "platform/book/NumberFormat.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <sstream>
+#include <unordered_set>
 
 namespace gridmont {
 
@@ -255,10 +257,19 @@ std::vector<std::string_view> splitTabs(std::string_view line) {
 TcxClipboardData copyCells(const TcxSpreadSheetBook& book, const BookCore& core, int sheet, CellRange r) {
     const TcxBookSheet& s = core.sheetAt(sheet);
     TcxClipboardData data;
+    // Whole rows or columns: the text covers the used part only, so copying a
+    // column does not produce 65,536 empty lines.
+    const long long area = static_cast<long long>(r.right - r.left + 1) * (r.bottom - r.top + 1);
+    CellRange textArea = r;
+    if (area > 100'000) {
+        const auto used = s.usedRange();
+        textArea.right = used ? std::min(r.right, used->right) : r.left - 1;
+        textArea.bottom = used ? std::min(r.bottom, used->bottom) : r.top - 1;
+    }
     std::vector<std::vector<std::string>> rows;
-    for (int row = r.top; row <= r.bottom; ++row) {
+    for (int row = textArea.top; row <= textArea.bottom; ++row) {
         std::vector<std::string> fields;
-        for (int c = r.left; c <= r.right; ++c) fields.push_back(book.displayText(sheet, c, row));
+        for (int c = textArea.left; c <= textArea.right; ++c) fields.push_back(book.displayText(sheet, c, row));
         rows.push_back(std::move(fields));
     }
     data.text = joinClipboardText(rows);
@@ -281,7 +292,8 @@ TcxClipboardData copyCells(const TcxSpreadSheetBook& book, const BookCore& core,
 }
 
 namespace {
-std::optional<PastedCells> pasteOwnForm(BookCore& core, int col, int row, std::string_view cells) {
+std::optional<PastedCells> pasteOwnForm(BookCore& core, const TcxBookSheet& sheet, int col, int row,
+                                        std::string_view cells) {
     std::size_t eol = cells.find('\n');
     FieldReader head{splitTabs(cells.substr(0, eol))};
     if (head.str() != kHeader) return std::nullopt;
@@ -325,11 +337,11 @@ std::optional<PastedCells> pasteOwnForm(BookCore& core, int col, int row, std::s
         if (c < kSheetColumns && rr < kSheetRows) given.push_back({c, rr, std::move(d)});
     }
     // Every cell of the pasted area takes the copied cell, or becomes empty.
-    for (int c = out.area.left; c <= out.area.right; ++c)
-        for (int rr = out.area.top; rr <= out.area.bottom; ++rr) out.after.push_back({c, rr, CellData{}});
-    const int height = out.area.bottom - out.area.top + 1;
-    for (PlacedCell& p : given)
-        out.after[static_cast<std::size_t>((p.col - out.area.left) * height + (p.row - out.area.top))] = std::move(p);
+    std::unordered_set<long long> covered;
+    for (const PlacedCell& g : given) covered.insert(static_cast<long long>(g.col) << 20 | g.row);
+    for (const PlacedCell& p : sheet.cellsIn(out.area))
+        if (!covered.count(static_cast<long long>(p.col) << 20 | p.row)) out.after.push_back({p.col, p.row, CellData{}});
+    for (PlacedCell& p : given) out.after.push_back(std::move(p));
     return out;
 }
 }  // namespace
@@ -337,7 +349,7 @@ std::optional<PastedCells> pasteOwnForm(BookCore& core, int col, int row, std::s
 std::optional<PastedCells> pastedCells(TcxSpreadSheetBook&, BookCore& core, TcxBookSheet& sheet, int col, int row,
                                        const TcxClipboardData& data) {
     if (!data.cells.empty()) {
-        if (auto own = pasteOwnForm(core, col, row, data.cells)) return own;
+        if (auto own = pasteOwnForm(core, sheet, col, row, data.cells)) return own;
     }
     if (data.text.empty()) return std::nullopt;
     const auto rows = splitClipboardText(data.text);

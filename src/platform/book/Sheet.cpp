@@ -58,7 +58,7 @@ void TcxBookSheet::releaseValue(Slot& s) {
     s.ref = 0;
 }
 
-void TcxBookSheet::eraseSlot(int col, int row) {
+void TcxBookSheet::eraseSlot(int col, int row, bool releaseFormulas) {
     if (col >= static_cast<int>(columns_.size())) return;
     Column& c = columns_[col];
     const std::size_t ci = static_cast<std::size_t>(row / kChunkRows);
@@ -66,7 +66,7 @@ void TcxBookSheet::eraseSlot(int col, int row) {
     Chunk& chunk = *c.chunks[ci];
     Slot& s = chunk.slots[row % kChunkRows];
     if (s.kind == CellKind::None) return;
-    releaseValue(s);
+    if (releaseFormulas || s.kind != CellKind::Formula) releaseValue(s);
     s.kind = CellKind::None;
     --cellCount_;
     --c.count;
@@ -310,6 +310,21 @@ FormulaId TcxBookSheet::formulaAt(int col, int row) const {
     return s && s->kind == CellKind::Formula ? s->ref : kNoFormula;
 }
 
+std::vector<TcxBookSheet::FormulaCell> TcxBookSheet::formulaCells() const {
+    std::vector<FormulaCell> out;
+    for (int c = 0; c < static_cast<int>(columns_.size()); ++c) {
+        const Column& col = columns_[c];
+        for (std::size_t ci = 0; ci < col.chunks.size(); ++ci) {
+            if (!col.chunks[ci]) continue;
+            for (int i = 0; i < kChunkRows; ++i) {
+                const Slot& s = col.chunks[ci]->slots[i];
+                if (s.kind == CellKind::Formula) out.push_back({c, static_cast<int>(ci) * kChunkRows + i, s.ref});
+            }
+        }
+    }
+    return out;
+}
+
 void TcxBookSheet::visitCells(const CellRange& r, CellVisitor& visitor) const {
     const int right = std::min(r.right, static_cast<int>(columns_.size()) - 1);
     for (int c = std::max(r.left, 0); c <= right; ++c) {
@@ -345,7 +360,10 @@ CellData TcxBookSheet::get(int col, int row) const {
     case CellKind::Number: d.number = s->num; break;
     case CellKind::Boolean: d.boolean = s->ref != 0; break;
     case CellKind::Error: d.error = static_cast<ErrorValue>(s->ref); break;
-    case CellKind::Formula: d.text = core_.engine->text(s->ref); break;
+    case CellKind::Formula:
+        d.text = core_.engine->text(s->ref);
+        d.formula = s->ref;
+        break;
     default: break;
     }
     return d;
@@ -364,7 +382,17 @@ void TcxBookSheet::put(int col, int row, const CellData& d) {
     case CellKind::Number: setCellNumber(col, row, d.number); break;
     case CellKind::Boolean: setCellBoolean(col, row, d.boolean); break;
     case CellKind::Error: setCellError(col, row, d.error); break;
-    case CellKind::Formula: setCellFormula(col, row, d.text); break;
+    case CellKind::Formula:
+        if (d.formula != kNoFormula && core_.engine->formulaAt(index_, col, row) == d.formula &&
+            core_.engine->text(d.formula) == d.text) {
+            Slot& s = slotFor(col, row);
+            if (!(s.kind == CellKind::Formula && s.ref == d.formula)) releaseValue(s);
+            s.kind = CellKind::Formula;
+            s.ref = d.formula;
+        } else {
+            setCellFormula(col, row, d.text);
+        }
+        break;
     case CellKind::None: break;
     }
     setCellStyle(col, row, d.style);
@@ -478,8 +506,8 @@ void TcxBookSheet::moveBlock(const CellRange& from, int dx, int dy) {
     }
 }
 
-void TcxBookSheet::removeBlock(const CellRange& r) {
-    for (const PlacedCell& p : cellsIn(r)) eraseSlot(p.col, p.row);
+void TcxBookSheet::removeBlock(const CellRange& r, bool releaseFormulas) {
+    for (const PlacedCell& p : cellsIn(r)) eraseSlot(p.col, p.row, releaseFormulas);
 }
 
 void TcxBookSheet::insertColumns(int at, int n) {
@@ -490,8 +518,8 @@ void TcxBookSheet::insertColumns(int at, int n) {
     }
 }
 
-void TcxBookSheet::removeColumns(int at, int n) {
-    removeBlock({at, 0, at + n - 1, kSheetRows - 1});
+void TcxBookSheet::removeColumns(int at, int n, bool releaseFormulas) {
+    removeBlock({at, 0, at + n - 1, kSheetRows - 1}, releaseFormulas);
     moveBlock({at + n, 0, kSheetColumns - 1, kSheetRows - 1}, -n, 0);
     if (at < static_cast<int>(colEntries_.size()))
         colEntries_.erase(colEntries_.begin() + at,
@@ -506,8 +534,8 @@ void TcxBookSheet::insertRows(int at, int n) {
     }
 }
 
-void TcxBookSheet::removeRows(int at, int n) {
-    removeBlock({0, at, kSheetColumns - 1, at + n - 1});
+void TcxBookSheet::removeRows(int at, int n, bool releaseFormulas) {
+    removeBlock({0, at, kSheetColumns - 1, at + n - 1}, releaseFormulas);
     moveBlock({0, at + n, kSheetColumns - 1, kSheetRows - 1}, 0, -n);
     if (at < static_cast<int>(rowEntries_.size()))
         rowEntries_.erase(rowEntries_.begin() + at,

@@ -24,6 +24,10 @@ struct CellData {
     bool boolean = false;
     ErrorValue error = ErrorValue::Null;
     std::string text;  // Text: the text; Formula: the formula text
+    // Formula: the engine's id when taken from a sheet; put() re-attaches it
+    // when the engine still holds that formula at that cell (after undoing a
+    // structure edit), else it sets the text anew.
+    FormulaId formula = kNoFormula;
     friend bool operator==(const CellData&, const CellData&) = default;
 };
 
@@ -99,6 +103,12 @@ public:
     std::optional<CellRange> usedRange() const;
     // The formula id of a formula cell; kNoFormula otherwise.
     FormulaId formulaAt(int col, int row) const;
+    // Positions and ids of every formula cell, column by column.
+    struct FormulaCell {
+        int col, row;
+        FormulaId id;
+    };
+    std::vector<FormulaCell> formulaCells() const;
     // Reports the present cells of a range (FormulaContext::visitCells).
     void visitCells(const CellRange& range, CellVisitor& visitor) const;
 
@@ -107,12 +117,15 @@ public:
     // Formula cells keep their id: the engine moves its formulas itself
     // (FormulaEngine::adjust). The caller checks merges and cells pushed off.
     void moveBlock(const CellRange& from, int dx, int dy);
-    void removeBlock(const CellRange& r);
+    // Removes cells. With releaseFormulas false, formula cells leave the sheet
+    // but stay in the engine, which removes them itself (FormulaEngine::adjust)
+    // and can put them back (undoAdjust).
+    void removeBlock(const CellRange& r, bool releaseFormulas = true);
     // Whole columns/rows: insert n empty ones at `at`, or remove [at, at+n).
     void insertColumns(int at, int n);
-    void removeColumns(int at, int n);
+    void removeColumns(int at, int n, bool releaseFormulas = true);
     void insertRows(int at, int n);
-    void removeRows(int at, int n);
+    void removeRows(int at, int n, bool releaseFormulas = true);
 
     std::vector<CellRange>& merges() { return merges_; }  // exclusive right/bottom
     std::vector<TcxSSHeaderEntry>& columnEntries() { return colEntries_; }
@@ -143,7 +156,7 @@ private:
     const Slot* slotAt(int col, int row) const;
     Slot& slotFor(int col, int row);  // creates the chunk
     void releaseValue(Slot& s);       // frees the slot's pool entry
-    void eraseSlot(int col, int row);
+    void eraseSlot(int col, int row, bool releaseFormulas = true);
     void check(int col, int row) const;
     std::uint32_t addText(std::string_view text);
     TcxSSCellRec recOf(int col, int row, const Slot& s) const;

@@ -22,6 +22,8 @@ CellRange fromAxes(const Axes& x, bool cols) {
 }
 
 // Moves the sheet's cells for an insert or delete (no checks, no merges).
+// Formula cells of a deleted area are left to the engine's adjust(), which
+// removes them and can put them back with the same ids.
 void applyShift(TcxBookSheet& s, const CellRange& r, ShiftMode mode, bool insert) {
     const int w = r.right - r.left + 1, h = r.bottom - r.top + 1;
     switch (mode) {
@@ -29,7 +31,7 @@ void applyShift(TcxBookSheet& s, const CellRange& r, ShiftMode mode, bool insert
         if (insert) {
             s.moveBlock({r.left, r.top, kSheetColumns - 1, r.bottom}, w, 0);
         } else {
-            s.removeBlock(r);
+            s.removeBlock(r, false);
             s.moveBlock({r.right + 1, r.top, kSheetColumns - 1, r.bottom}, -w, 0);
         }
         break;
@@ -37,7 +39,7 @@ void applyShift(TcxBookSheet& s, const CellRange& r, ShiftMode mode, bool insert
         if (insert) {
             s.moveBlock({r.left, r.top, r.right, kSheetRows - 1}, 0, h);
         } else {
-            s.removeBlock(r);
+            s.removeBlock(r, false);
             s.moveBlock({r.left, r.bottom + 1, r.right, kSheetRows - 1}, 0, -h);
         }
         break;
@@ -45,13 +47,13 @@ void applyShift(TcxBookSheet& s, const CellRange& r, ShiftMode mode, bool insert
         if (insert)
             s.insertColumns(r.left, w);
         else
-            s.removeColumns(r.left, w);
+            s.removeColumns(r.left, w, false);
         break;
     case ShiftMode::Rows:
         if (insert)
             s.insertRows(r.top, h);
         else
-            s.removeRows(r.top, h);
+            s.removeRows(r.top, h, false);
         break;
     }
 }
@@ -75,23 +77,44 @@ public:
 
     // Prepared by makeShiftCells.
     std::vector<PlacedCell> removed_;  // delete: the deleted cells; insert: blanks pushed off
+    // Every formula of the book as its text before the edit. Undo puts these
+    // texts back: an edit may have turned references into #REF! or shrunk
+    // ranges, which no inverse shift can restore.
+    struct FormulaText {
+        int sheet, col, row;
+        std::string text;
+    };
+    std::vector<FormulaText> formulasBefore_;
     std::vector<CellRange> mergesBefore_, mergesAfter_;
     std::vector<TcxSSHeaderEntry> colsBefore_, rowsBefore_;
 
     void redo(BookCore& core) override {
         TcxBookSheet& s = core.sheetAt(sheet_);
+        // The deleted cells as they are now (formula ids change when a step
+        // before this one was undone and redone).
+        if (!insert_) removed_ = s.cellsIn(rect_);
+        formulasBefore_.clear();
+        for (const auto& sheet : core.sheets)
+            for (const auto& f : sheet->formulaCells())
+                formulasBefore_.push_back({sheet->index(), f.col, f.row, core.engine->text(f.id)});
         applyShift(s, rect_, mode_, insert_);
         s.merges() = mergesAfter_;
-        adjustment_ = core.engine->adjust({sheet_, rect_, mode_, insert_});
+        core.engine->adjust({sheet_, rect_, mode_, insert_});
         core.changed({BookChange::Kind::Structure, sheet_, rect_});
     }
 
     void undo(BookCore& core) override {
         TcxBookSheet& s = core.sheetAt(sheet_);
+        // Cells and the engine's formula positions move back; texts the
+        // edit changed are then set again.
         applyShift(s, rect_, mode_, !insert_);
-        core.engine->undoAdjust(adjustment_);
-        adjustment_ = FormulaAdjustment{};
+        core.engine->adjust({sheet_, rect_, mode_, !insert_});
         for (const PlacedCell& p : removed_) s.put(p.col, p.row, p.data);
+        for (const FormulaText& f : formulasBefore_) {
+            TcxBookSheet& fs = core.sheetAt(f.sheet);
+            const FormulaId id = fs.formulaAt(f.col, f.row);
+            if (id == kNoFormula || core.engine->text(id) != f.text) fs.setCellFormula(f.col, f.row, f.text);
+        }
         s.merges() = mergesBefore_;
         s.columnEntries() = colsBefore_;
         s.rowEntries() = rowsBefore_;
@@ -103,7 +126,6 @@ private:
     CellRange rect_;
     ShiftMode mode_;
     bool insert_;
-    FormulaAdjustment adjustment_;
 };
 
 }  // namespace

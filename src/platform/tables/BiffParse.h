@@ -48,6 +48,7 @@ public:
     RecordCursor(std::span<const std::uint8_t> stream, const std::string& path)
         : stream_(stream), path_(path) {}
     bool atEnd() const { return pos_ + 4 > stream_.size(); }
+    std::size_t remaining() const { return stream_.size() - pos_; }
     std::size_t pos() const { return pos_; }
     void seek(std::size_t pos) { pos_ = pos; }
     Record next();

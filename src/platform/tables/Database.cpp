@@ -204,6 +204,8 @@ sqlite3* Connection::database() {
     sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
     sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    // The database is rebuilt from the file whenever needed: no journal.
+    sqlite3_exec(db_, "PRAGMA journal_mode = OFF", nullptr, nullptr, nullptr);
     sqlite3_set_authorizer(db_, authorize, this);
     return db_;
 }
@@ -240,7 +242,8 @@ void Connection::load(const Table& table) {
         sqlite3_stmt* st = ins.get();
         const auto cells = table.cells.subspan(table.headingCells);
         std::size_t i = 0;
-        std::string text;
+        // One text buffer per column: each stays untouched until the row is stepped.
+        std::vector<std::string> scratch(table.fields.size());
         for (std::uint32_t r = table.top + 1u; r <= table.bottom; ++r) {
             sqlite3_clear_bindings(st);
             for (; i < cells.size() && cells[i].row == r; ++i) {
@@ -254,9 +257,13 @@ void Connection::load(const Table& table) {
                 } else if (cell.kind == CellKind::Number && type == FieldType::DateTime &&
                            cell.format != FormatClass::Date) {
                     sqlite3_bind_double(st, col, cell.number);
+                } else if (cell.kind == CellKind::Text) {
+                    const std::string& str = book.strings[cell.index];
+                    sqlite3_bind_text(st, col, str.data(), static_cast<int>(str.size()), SQLITE_STATIC);
                 } else {
+                    std::string& text = scratch[static_cast<std::size_t>(col - 1)];
                     text = cellText(book, cell);
-                    sqlite3_bind_text(st, col, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+                    sqlite3_bind_text(st, col, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
                 }
             }
             if (sqlite3_step(st) != SQLITE_DONE) throw TableError(TableErrc::SqlFailed, {}, sqlite3_errmsg(db));
@@ -271,6 +278,7 @@ void Connection::load(const Table& table) {
 
 void Query::close() {
     active_ = false;
+    records_ = 0;
     fields_.clear();
     values_.clear();
     arena_.clear();
@@ -324,7 +332,10 @@ void Query::open() {
         if (decl && fieldTypeFromDeclared(decl, fields_[c].type)) typed[c] = true;
     }
     int rc;
+    std::size_t untyped = static_cast<std::size_t>(std::count(typed.begin(), typed.end(), false));
     while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+        ++records_;
+        if (!keepRows_ && untyped == 0) continue;
         for (int c = 0; c < n; ++c) {
             QueryValue v;
             switch (sqlite3_column_type(raw, c)) {
@@ -339,9 +350,10 @@ void Query::open() {
             case SQLITE_NULL:
                 break;
             default: {
+                v.kind = QueryValue::Kind::Text;
+                if (!keepRows_) break;
                 const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(raw, c));
                 const int len = sqlite3_column_bytes(raw, c);
-                v.kind = QueryValue::Kind::Text;
                 v.offset = arena_.size();
                 v.length = static_cast<std::uint32_t>(len);
                 arena_.append(p ? p : "", static_cast<std::size_t>(len));
@@ -351,8 +363,9 @@ void Query::open() {
             if (!typed[c] && v.kind != QueryValue::Kind::Null) {
                 fields_[c].type = v.kind == QueryValue::Kind::Text ? FieldType::Text : FieldType::Numeric;
                 typed[c] = true;
+                --untyped;
             }
-            values_.push_back(v);
+            if (keepRows_) values_.push_back(v);
         }
     }
     if (rc != SQLITE_DONE) {

@@ -108,6 +108,9 @@ public:
     explicit Query(Connection& connection) : connection_(connection) {}
 
     void setSql(std::string sql) { sql_ = std::move(sql); }
+    // With false, open() only counts the records (fields and recordCount()
+    // stay exact; the values are not kept). For callers that need no rows.
+    void setKeepRows(bool keep) { keepRows_ = keep; }
     const std::string& sql() const { return sql_; }
 
     // Opens the connection if needed and runs the SQL. Only reading
@@ -119,7 +122,7 @@ public:
     bool active() const { return active_; }
 
     const std::vector<QueryField>& fields() const { return fields_; }
-    std::size_t recordCount() const { return fields_.empty() ? 0 : values_.size() / fields_.size(); }
+    std::size_t recordCount() const { return records_; }
 
     // Record navigation.
     void first() { record_ = 0; }
@@ -141,6 +144,8 @@ private:
     Connection& connection_;
     std::string sql_;
     bool active_ = false;
+    bool keepRows_ = true;
+    std::size_t records_ = 0;
     std::vector<QueryField> fields_;
     std::vector<QueryValue> values_;
     std::string arena_;

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <unordered_set>
 
 namespace gridmont::tables {
@@ -135,6 +134,20 @@ std::string numberText(double v) {
     return s;
 }
 
+namespace {
+
+void appendDigits(std::string& out, long long v, int width) {
+    char buf[20];
+    int n = 0;
+    do {
+        buf[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v > 0 || n < width);
+    while (n > 0) out += buf[--n];
+}
+
+}  // namespace
+
 bool dateText(double serial, bool date1904, std::string& out) {
     if (!(serial >= 0) || serial >= 2958466.0) return false;  // up to 9999-12-31
     double days = std::floor(serial);
@@ -144,21 +157,19 @@ bool dateText(double serial, bool date1904, std::string& out) {
         days += 1;
     }
     const bool timeOnly = days == 0 && !date1904;
-    char buf[96];
     out.clear();
     if (!timeOnly) {
         // Day number since 1899-12-30 (the 1900 system) with Excel's phantom
         // 1900-02-29 (serial 60); 1904 serials count from 1904-01-01.
         long long d = static_cast<long long>(days);
+        const bool phantom = !date1904 && d == 60;
         if (date1904) d += 1462;
-        else if (d == 60) {
+        else if (d < 60) d += 1;
+        if (phantom) {
             out = "1900-02-29";
-        } else if (d < 60) {
-            d += 1;
-        }
-        if (out.empty()) {
+        } else {
             // Civil date from days since 1970-01-01 (H. Hinnant's algorithm).
-            long long z = d - 25569 + 719468;
+            const long long z = d - 25569 + 719468;
             const long long era = z / 146097;
             const long long doe = z - era * 146097;
             const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
@@ -167,14 +178,20 @@ bool dateText(double serial, bool date1904, std::string& out) {
             const long long day = doy - (153 * mp + 2) / 5 + 1;
             const long long month = mp < 10 ? mp + 3 : mp - 9;
             const long long year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-            std::snprintf(buf, sizeof buf, "%04lld-%02lld-%02lld", year, month, day);
-            out = buf;
+            appendDigits(out, year, 4);
+            out += '-';
+            appendDigits(out, month, 2);
+            out += '-';
+            appendDigits(out, day, 2);
         }
     }
     if (secs != 0 || timeOnly) {
-        std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld", secs / 3600, secs / 60 % 60, secs % 60);
         if (!out.empty()) out += ' ';
-        out += buf;
+        appendDigits(out, secs / 3600, 2);
+        out += ':';
+        appendDigits(out, secs / 60 % 60, 2);
+        out += ':';
+        appendDigits(out, secs % 60, 2);
     }
     return true;
 }

@@ -5,6 +5,9 @@
 #include "storage/CompoundFile.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <optional>
 
 namespace gridmont::tables {
@@ -129,6 +132,10 @@ bool isBof(std::uint16_t rid) {
 // end of the stream: some writers leave the last EOF out).
 void readWorksheet(Context& ctx, RecordCursor& cursor, Worksheet& sheet) {
     ctx.pendingString = false;
+    // Room for as many cells as the rest of the stream can hold (a cell
+    // takes at least 6 bytes, inside a MULRK). Only what is filled costs memory;
+    // growing by doubling would copy the cells several times.
+    sheet.cells.reserve(std::min<std::size_t>(cursor.remaining() / 6, std::size_t{65536} * 256));
     while (!cursor.atEnd()) {
         const Record rec = cursor.next();
         if (rec.id == id::EOF_) break;
@@ -291,9 +298,15 @@ Workbook readWorkbook(std::span<const std::uint8_t> bytes, const std::string& pa
                     }
             if (!entry || entry->kind != storage::EntryKind::Stream)
                 throw TableError(TableErrc::NotWorkbook, path, "no \"Workbook\" or \"Book\" stream");
-            const auto stream = cf->readStream(*entry);
-            if (!stream) throw TableError(TableErrc::Broken, path, "the \"" + entry->name + "\" stream's sector chain is broken");
-            readStream(ctx, *stream);
+            // A stream laid out in one piece is parsed in place; others are copied.
+            if (const auto inPlace = cf->contiguousStream(*entry)) {
+                readStream(ctx, *inPlace);
+            } else {
+                const auto stream = cf->readStream(*entry);
+                if (!stream)
+                    throw TableError(TableErrc::Broken, path, "the \"" + entry->name + "\" stream's sector chain is broken");
+                readStream(ctx, *stream);
+            }
         } else {
             readStream(ctx, bytes);
         }
@@ -312,7 +325,16 @@ Workbook readWorkbook(const std::string& path, ReadMode mode) {
     } catch (const Error& e) {
         throw TableError(TableErrc::CannotOpen, path, e.what());
     }
-    return readWorkbook(file->bytes(), path, mode);
+    // Every page of the file is about to be read: map them in one call
+    // instead of one fault each (a hint; older kernels ignore it).
+    const auto bytes = file->bytes();
+    if (mode == ReadMode::Values && bytes.size() >= (1u << 20)) {
+        const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+        const auto begin = reinterpret_cast<std::uintptr_t>(bytes.data()) & ~(page - 1);
+        ::madvise(reinterpret_cast<void*>(begin), bytes.size() + (reinterpret_cast<std::uintptr_t>(bytes.data()) - begin),
+                  MADV_POPULATE_READ);
+    }
+    return readWorkbook(bytes, path, mode);
 }
 
 }  // namespace gridmont::tables

@@ -1,69 +1,961 @@
-// Placeholder bodies so the API links while the engine is written; every
-// formula is kept as text and evaluates to #NAME!.
 #include "platform/book/formula/FormulaEngine.h"
 
+#include <algorithm>
 #include <ctime>
+#include <random>
+#include <tuple>
+#include <unordered_map>
+
+#include "platform/book/formula/Evaluation.h"
+#include "platform/book/formula/FormulaParser.h"
+#include "platform/book/formula/FunctionSpecs.h"
+#include "platform/book/formula/FunctionTable.h"
+#include "platform/book/formula/Locale.h"
+#include "platform/book/formula/Tokens.h"
 
 namespace gridmont {
 
 LocalDateTime FormulaContext::now() const {
-    std::time_t t = std::time(nullptr);
+    const std::time_t t = std::time(nullptr);
     std::tm tm{};
     localtime_r(&t, &tm);
     return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
-struct FormulaAdjustment::Data {};
+namespace {
+
+using Kind = Operand::Kind;
+
+// A cell as one 64-bit key: sheet, column, row.
+std::uint64_t cellKey(int sheet, int col, int row) {
+    return (static_cast<std::uint64_t>(sheet) << 32) | (static_cast<std::uint64_t>(col) << 16) |
+           static_cast<std::uint64_t>(row);
+}
+
+enum class State : std::uint8_t { Free, Stale, Fresh, InProgress, Waiting };
+
+// A chain of formulas deeper than this is evaluated in pieces (see
+// evaluateFrom), so a column of 65,536 formulas each using the one above
+// cannot exhaust the machine stack.
+constexpr int kMaxDepth = 200;
+
+constexpr std::size_t kMaxBiffTokens = 1800;
+
+// The value a formula in a circular reference takes.
+constexpr ErrorValue kCircularError = ErrorValue::Value;
+
+struct Deferred {
+    FormulaId id;
+};
+
+struct AreaDependency {
+    int sheet;
+    CellRange range;
+    FormulaId id;
+};
+
+bool intersects(const CellRange& a, const CellRange& b) {
+    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+// How an insert or delete moves one axis of the sheet.
+struct Shift {
+    bool rows;       // true: row numbers move; false: column numbers move
+    int start, count;
+    int bandFirst, bandLast;  // span of the other axis the shift applies to
+    bool insert;
+    int limit() const { return rows ? kSheetRows - 1 : kSheetColumns - 1; }
+
+    static Shift from(const StructureEdit& e) {
+        const CellRange& r = e.range;
+        switch (e.mode) {
+        case ShiftMode::Rows: return {true, r.top, r.bottom - r.top + 1, 0, kSheetColumns - 1, e.insert};
+        case ShiftMode::Columns: return {false, r.left, r.right - r.left + 1, 0, kSheetRows - 1, e.insert};
+        case ShiftMode::Vertical: return {true, r.top, r.bottom - r.top + 1, r.left, r.right, e.insert};
+        case ShiftMode::Horizontal: return {false, r.left, r.right - r.left + 1, r.top, r.bottom, e.insert};
+        }
+        return {};
+    }
+
+    // A cell's coordinate along the axis; nullopt when it is deleted (or
+    // pushed off the sheet).
+    std::optional<int> moveCell(int along, int other) const {
+        if (other < bandFirst || other > bandLast) return along;
+        if (insert) {
+            if (along < start) return along;
+            if (along + count > limit()) return std::nullopt;
+            return along + count;
+        }
+        if (along < start) return along;
+        if (along < start + count) return std::nullopt;
+        return along - count;
+    }
+
+    // An area's span along the axis; nullopt when all of it is deleted. An
+    // area that only partly lies in the shifted band stays as it is.
+    std::optional<std::pair<int, int>> moveArea(int first, int last, int otherFirst, int otherLast) const {
+        if (otherFirst < bandFirst || otherLast > bandLast) return std::pair{first, last};
+        if (insert) {
+            if (first >= start) first += count;
+            if (last >= start) last += count;
+            if (first > limit()) return std::nullopt;
+            return std::pair{first, std::min(last, limit())};
+        }
+        const int end = start + count - 1;
+        if (first >= start && last <= end) return std::nullopt;
+        const int f = first < start ? first : (first > end ? first - count : start);
+        const int l = last < start ? last : (last > end ? last - count : start - 1);
+        return std::pair{f, l};
+    }
+};
+
+// UTF-8 to the code points of a BIFF8 ptgStr.
+std::u16string utf16(std::string_view s) {
+    std::u16string out;
+    for (std::size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        char32_t cp = c;
+        std::size_t n = 1;
+        if (c >= 0xF0) n = 4, cp = c & 0x07;
+        else if (c >= 0xE0) n = 3, cp = c & 0x0F;
+        else if (c >= 0xC0) n = 2, cp = c & 0x1F;
+        if (i + n > s.size()) n = 1, cp = 0xFFFD;
+        for (std::size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        i += n;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out += static_cast<char16_t>(0xD800 + (cp >> 10));
+            out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(cp);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+struct FormulaAdjustment::Data {
+    struct Entry {
+        FormulaId id;
+        int sheet, col, row;
+        bool removed;
+        bool parsed;
+        std::vector<std::uint8_t> code;
+        std::string source;  // a removed formula's text when it did not parse
+    };
+    std::vector<Entry> entries;
+};
+
 FormulaAdjustment::FormulaAdjustment() = default;
 FormulaAdjustment::~FormulaAdjustment() = default;
 FormulaAdjustment::FormulaAdjustment(FormulaAdjustment&&) noexcept = default;
 FormulaAdjustment& FormulaAdjustment::operator=(FormulaAdjustment&&) noexcept = default;
-bool FormulaAdjustment::empty() const { return true; }
+bool FormulaAdjustment::empty() const { return !d_ || d_->entries.empty(); }
 
-struct FormulaEngine::Impl {
+struct FormulaEngine::Impl final : Evaluator {
     struct Slot {
-        int sheet, col, row;
-        std::string text;
+        std::uint32_t codeOffset = 0;
+        std::uint32_t codeLength = 0;
+        std::int32_t sheet = 0;
+        std::int32_t col = 0;
+        std::int32_t row = 0;
+        State state = State::Free;
+        bool parsed = false;
+        bool isVolatile = false;
         Value value;
-        bool live;
     };
+
+    explicit Impl(FormulaContext& c) : ctx(c) {}
+
     FormulaContext& ctx;
     std::vector<Slot> slots;
+    std::vector<std::uint8_t> code;  // all compiled formulas, back to back
+    std::size_t garbage = 0;         // bytes of `code` no formula uses any more
+    std::unordered_map<std::uint64_t, FormulaId> positions;
+    std::unordered_map<FormulaId, std::string> sources;  // texts that did not parse
+    std::size_t live = 0;
+
+    // Dependencies, rebuilt when formulas changed since the last build.
+    bool indexDirty = true;
+    std::vector<std::pair<std::uint64_t, FormulaId>> cellDeps;  // sorted
+    std::vector<AreaDependency> areaDeps;
+    std::vector<FormulaId> volatiles;
+
+    std::vector<SheetRange> pending;  // changed cells since the last recalculation
+    std::vector<FormulaId> stale;     // formulas marked stale, maybe fresh again
+    bool allStale = false;
+
+    // Evaluation state.
+    std::deque<Operand> stack;
+    std::vector<std::vector<SheetRange>> unions;
+    std::vector<FormulaId> work;
+    int depth = 0;
+    int curSheet = 0, curCol = 0, curRow = 0;
+    std::uint64_t evaluations = 0;
+    std::mt19937_64 rng{std::random_device{}()};
+    char decimal = '.';
+
+    std::span<const std::uint8_t> codeOf(const Slot& s) const {
+        return {code.data() + s.codeOffset, s.codeLength};
+    }
+
+    // ---- Evaluator ----
+
+    Operand cellOperand(int sheet, int col, int row) {
+        if (sheet < 0 || sheet >= ctx.sheetCount()) return Operand::err(ErrorValue::Ref);
+        if (const auto it = positions.find(cellKey(sheet, col, row)); it != positions.end())
+            return formulaOperand(it->second);
+        return toOperand(ctx.cellValue(sheet, col, row));
+    }
+
+    Operand formulaOperand(FormulaId id) {
+        Slot& s = slots[id];
+        switch (s.state) {
+        case State::Fresh: break;
+        case State::InProgress:
+        case State::Waiting: return Operand::err(kCircularError);
+        case State::Stale:
+            if (depth >= kMaxDepth) throw Deferred{id};
+            evaluate(id);
+            break;
+        case State::Free: return {};
+        }
+        return toOperand(slots[id].value);
+    }
+
+    Operand scalar(const Operand& op) override {
+        switch (op.kind) {
+        case Kind::Ref: return cellOperand(op.ref.sheet, op.ref.range.left, op.ref.range.top);
+        case Kind::Area: {
+            const CellRange& r = op.ref.range;
+            if (r.left == r.right && r.top == r.bottom) return cellOperand(op.ref.sheet, r.left, r.top);
+            if (r.left == r.right && curRow >= r.top && curRow <= r.bottom)
+                return cellOperand(op.ref.sheet, r.left, curRow);
+            if (r.top == r.bottom && curCol >= r.left && curCol <= r.right)
+                return cellOperand(op.ref.sheet, curCol, r.top);
+            return Operand::err(ErrorValue::Value);
+        }
+        case Kind::Union: return Operand::err(ErrorValue::Value);
+        default: return op;
+        }
+    }
+
+    void visitArea(int sheet, const CellRange& range, CellSink& sink) {
+        if (sheet < 0 || sheet >= ctx.sheetCount()) {
+            sink.cell(Operand::err(ErrorValue::Ref));
+            return;
+        }
+        struct Visitor final : CellVisitor {
+            Impl& self;
+            int sheet;
+            CellSink& sink;
+            Visitor(Impl& s, int sh, CellSink& k) : self(s), sheet(sh), sink(k) {}
+            void value(int, int, const Value& v) override {
+                if (!v.isEmpty()) sink.cell(toOperand(v));
+            }
+            void formula(int col, int row) override {
+                const auto it = self.positions.find(cellKey(sheet, col, row));
+                if (it != self.positions.end()) sink.cell(self.formulaOperand(it->second));
+            }
+        } visitor(*this, sheet, sink);
+        ctx.visitCells(sheet, range, visitor);
+    }
+
+    void forEachCell(const Operand& ref, CellSink& sink) override {
+        if (ref.kind == Kind::Ref || ref.kind == Kind::Area) {
+            visitArea(ref.ref.sheet, ref.ref.range, sink);
+        } else if (ref.kind == Kind::Union) {
+            const auto areas = unions[ref.unionIndex];  // copy: visiting may evaluate and add unions
+            for (const auto& a : areas) visitArea(a.sheet, a.range, sink);
+        }
+    }
+
+    double cellCount(const Operand& ref) override {
+        auto size = [](const CellRange& r) {
+            return static_cast<double>(r.right - r.left + 1) * static_cast<double>(r.bottom - r.top + 1);
+        };
+        if (ref.kind == Kind::Ref || ref.kind == Kind::Area) return size(ref.ref.range);
+        double n = 0;
+        if (ref.kind == Kind::Union)
+            for (const auto& a : unions[ref.unionIndex]) n += size(a.range);
+        return n;
+    }
+
+    LocalDateTime now() override { return ctx.now(); }
+    DateSystem dateSystem() override { return ctx.dateSystem(); }
+    double random() override { return std::uniform_real_distribution<double>(0.0, 1.0)(rng); }
+    char decimalSeparator() override { return decimal; }
+
+    // ---- the token loop ----
+
+    Operand pop() {
+        Operand o = std::move(stack.back());
+        stack.pop_back();
+        return o;
+    }
+
+    static Operand reference(int sheet, int row1, int col1, int row2, int col2, bool area) {
+        Operand o;
+        o.kind = area ? Kind::Area : Kind::Ref;
+        o.ref = {sheet, {col1, row1, col2, row2}};
+        return o;
+    }
+
+    // Combines two references with ":" (their bounding box), " " (their
+    // common cells) or the list separator (both).
+    Operand referenceOperator(std::uint8_t op, Operand l, Operand r) {
+        if (l.kind == Kind::Error) return l;
+        if (r.kind == Kind::Error) return r;
+        if (!l.isReference() || !r.isReference()) return Operand::err(ErrorValue::Value);
+        auto areasOf = [this](const Operand& o) {
+            if (o.kind == Kind::Union) return unions[o.unionIndex];
+            return std::vector<SheetRange>{o.ref};
+        };
+        if (op == ptg::Union) {
+            auto list = areasOf(l);
+            const auto more = areasOf(r);
+            list.insert(list.end(), more.begin(), more.end());
+            unions.push_back(std::move(list));
+            Operand o;
+            o.kind = Kind::Union;
+            o.unionIndex = static_cast<std::uint32_t>(unions.size() - 1);
+            return o;
+        }
+        if (l.kind == Kind::Union || r.kind == Kind::Union || l.ref.sheet != r.ref.sheet)
+            return Operand::err(ErrorValue::Value);
+        const CellRange& a = l.ref.range;
+        const CellRange& b = r.ref.range;
+        CellRange out;
+        if (op == ptg::Range) {
+            out = {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                   std::max(a.bottom, b.bottom)};
+        } else {
+            if (!intersects(a, b)) return Operand::err(ErrorValue::Null);
+            out = {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                   std::min(a.bottom, b.bottom)};
+        }
+        return reference(l.ref.sheet, out.top, out.left, out.bottom, out.right, true);
+    }
+
+    Operand run(std::span<const std::uint8_t> tokens, int sheet) {
+        const std::size_t base = stack.size();
+        const std::uint8_t* p0 = tokens.data();
+        for (std::size_t i = 0; i < tokens.size();) {
+            const std::uint8_t t = p0[i];
+            const std::uint8_t* p = p0 + i + 1;
+            switch (t) {
+            case ptg::Add:
+            case ptg::Sub:
+            case ptg::Mul:
+            case ptg::Div:
+            case ptg::Power:
+            case ptg::Concat:
+            case ptg::Lt:
+            case ptg::Le:
+            case ptg::Eq:
+            case ptg::Ge:
+            case ptg::Gt:
+            case ptg::Ne: {
+                Operand r = pop();
+                Operand l = pop();
+                if (l.isReference()) l = scalar(l);
+                if (r.isReference()) r = scalar(r);
+                stack.push_back(binaryOperator(*this, t, l, r));
+                break;
+            }
+            case ptg::Isect:
+            case ptg::Union:
+            case ptg::Range: {
+                Operand r = pop();
+                Operand l = pop();
+                stack.push_back(referenceOperator(t, std::move(l), std::move(r)));
+                break;
+            }
+            case ptg::Uplus: break;
+            case ptg::Uminus:
+            case ptg::Percent: {
+                Operand v = scalar(pop());
+                Operand zero = Operand::num(t == ptg::Uminus ? 0 : 100);
+                stack.push_back(t == ptg::Uminus ? binaryOperator(*this, ptg::Sub, zero, v)
+                                                 : binaryOperator(*this, ptg::Div, v, zero));
+                break;
+            }
+            case ptg::Paren: break;
+            case ptg::MissArg: {
+                Operand o;
+                o.kind = Kind::Missing;
+                stack.push_back(std::move(o));
+                break;
+            }
+            case ptg::Str:
+                stack.push_back(Operand::str(std::string(reinterpret_cast<const char*>(p + 2), ptg::u16(p))));
+                break;
+            case ptg::Err: stack.push_back(Operand::err(errorFromCode(p[0]).value_or(ErrorValue::Value))); break;
+            case ptg::Bool: stack.push_back(Operand::boolean_(p[0] != 0)); break;
+            case ptg::Int: stack.push_back(Operand::num(ptg::u16(p))); break;
+            case ptg::Num: stack.push_back(Operand::num(ptg::f64(p))); break;
+            case ptg::Func:
+            case ptg::FuncVar: {
+                const std::uint16_t number = ptg::u16(t == ptg::Func ? p : p + 1);
+                const TcxExcelFuncDefinition* def = findExcelFunction(number);
+                const std::size_t argc = t == ptg::Func ? def->argCount : (p[0] & 0x7F);
+                const Args args{stack, stack.size() - argc, argc};
+                Operand result = callFunction(*this, number, args);
+                stack.resize(stack.size() - argc);
+                stack.push_back(std::move(result));
+                break;
+            }
+            case ptg::Name: {
+                const auto target = ctx.nameTarget(ptg::u16(p) - 1);
+                if (!target) {
+                    stack.push_back(Operand::err(ErrorValue::Name));
+                } else {
+                    const CellRange& r = target->range;
+                    stack.push_back(reference(target->sheet, r.top, r.left, r.bottom, r.right,
+                                              r.left != r.right || r.top != r.bottom));
+                }
+                break;
+            }
+            case ptg::Ref:
+                stack.push_back(reference(sheet, ptg::u16(p), ptg::u16(p + 2) & 0xFF, ptg::u16(p),
+                                          ptg::u16(p + 2) & 0xFF, false));
+                break;
+            case ptg::Area:
+                stack.push_back(reference(sheet, ptg::u16(p), ptg::u16(p + 4) & 0xFF, ptg::u16(p + 2),
+                                          ptg::u16(p + 6) & 0xFF, true));
+                break;
+            case ptg::Ref3d:
+                stack.push_back(reference(ptg::u16(p), ptg::u16(p + 2), ptg::u16(p + 4) & 0xFF,
+                                          ptg::u16(p + 2), ptg::u16(p + 4) & 0xFF, false));
+                break;
+            case ptg::Area3d:
+                stack.push_back(reference(ptg::u16(p), ptg::u16(p + 2), ptg::u16(p + 6) & 0xFF,
+                                          ptg::u16(p + 4), ptg::u16(p + 8) & 0xFF, true));
+                break;
+            default:  // deleted references
+                stack.push_back(Operand::err(ErrorValue::Ref));
+                break;
+            }
+            i += 1 + ptg::operandSize(p0 + i);
+        }
+        Operand result = stack.size() > base ? pop() : Operand::err(ErrorValue::Value);
+        if (result.isReference()) result = scalar(result);
+        stack.resize(base);
+        return result;
+    }
+
+    // Evaluates one formula; its stale precedents are evaluated first, as
+    // deep as kMaxDepth allows (deeper ones throw Deferred).
+    void evaluate(FormulaId id) {
+        Slot& s = slots[id];
+        const State before = s.state;
+        s.state = State::InProgress;
+        const int savedSheet = curSheet, savedCol = curCol, savedRow = curRow;
+        const std::size_t base = stack.size();
+        curSheet = s.sheet, curCol = s.col, curRow = s.row;
+        ++depth;
+        ++evaluations;
+        Value result;
+        try {
+            result = toValue(run(codeOf(s), s.sheet));
+        } catch (...) {
+            --depth;
+            curSheet = savedSheet, curCol = savedCol, curRow = savedRow;
+            stack.resize(base);
+            slots[id].state = before;
+            throw;
+        }
+        --depth;
+        curSheet = savedSheet, curCol = savedCol, curRow = savedRow;
+        Slot& after = slots[id];
+        after.value = std::move(result);
+        after.state = State::Fresh;
+    }
+
+    // Evaluates a formula and whatever it needs, however long the chain of
+    // precedents: a chain deeper than kMaxDepth defers its deepest formula,
+    // which is evaluated first. A formula met again while it waits for its
+    // precedents is part of a circle.
+    void evaluateFrom(FormulaId root) {
+        if (slots[root].state != State::Stale) return;
+        decimal = currentLocale().decimalSeparator;
+        work.clear();
+        work.push_back(root);
+        slots[root].state = State::Waiting;
+        while (!work.empty()) {
+            const FormulaId f = work.back();
+            if (slots[f].state == State::Fresh) {
+                work.pop_back();
+                continue;
+            }
+            try {
+                depth = 0;
+                evaluate(f);
+                work.pop_back();
+            } catch (const Deferred& d) {
+                slots[d.id].state = State::Waiting;
+                work.push_back(d.id);
+            }
+        }
+        unions.clear();
+    }
+
+    // ---- formulas ----
+
+    std::uint32_t appendCode(std::span<const std::uint8_t> bytes) {
+        const auto offset = static_cast<std::uint32_t>(code.size());
+        code.insert(code.end(), bytes.begin(), bytes.end());
+        return offset;
+    }
+
+    void dropCode(Slot& s) {
+        garbage += s.codeLength;
+        s.codeLength = 0;
+    }
+
+    // Moves every formula's code to the front once most of the buffer is
+    // left over from replaced formulas.
+    void compactCode() {
+        if (garbage < 64 * 1024 || garbage * 2 < code.size()) return;
+        std::vector<std::uint8_t> packed;
+        packed.reserve(code.size() - garbage);
+        for (auto& s : slots) {
+            if (s.state == State::Free) continue;
+            const auto offset = static_cast<std::uint32_t>(packed.size());
+            packed.insert(packed.end(), code.begin() + s.codeOffset, code.begin() + s.codeOffset + s.codeLength);
+            s.codeOffset = offset;
+        }
+        code = std::move(packed);
+        garbage = 0;
+    }
+
+    void markVolatile(Slot& s) {
+        s.isVolatile = false;
+        const auto c = codeOf(s);
+        for (std::size_t i = 0; i < c.size(); i += 1 + ptg::operandSize(c.data() + i)) {
+            if (c[i] != ptg::Func && c[i] != ptg::FuncVar) continue;
+            const auto* spec = functionSpec(ptg::u16(c.data() + i + (c[i] == ptg::Func ? 1 : 2)));
+            if (spec && spec->isVolatile) s.isVolatile = true;
+        }
+    }
+
+    void changed(int sheet, const CellRange& r) { pending.push_back({sheet, r}); }
+
+    void markStale(FormulaId id) {
+        Slot& s = slots[id];
+        if (s.state != State::Fresh) return;
+        s.state = State::Stale;
+        stale.push_back(id);
+        pending.push_back({s.sheet, {s.col, s.row, s.col, s.row}});
+    }
+
+    void rebuildIndex() {
+        cellDeps.clear();
+        areaDeps.clear();
+        volatiles.clear();
+        for (FormulaId id = 0; id < slots.size(); ++id) {
+            const Slot& s = slots[id];
+            if (s.state == State::Free) continue;
+            if (s.isVolatile) volatiles.push_back(id);
+            const auto c = codeOf(s);
+            for (std::size_t i = 0; i < c.size(); i += 1 + ptg::operandSize(c.data() + i)) {
+                const std::uint8_t* p = c.data() + i + 1;
+                switch (c[i]) {
+                case ptg::Ref: cellDeps.push_back({cellKey(s.sheet, ptg::u16(p + 2) & 0xFF, ptg::u16(p)), id}); break;
+                case ptg::Ref3d:
+                    cellDeps.push_back({cellKey(ptg::u16(p), ptg::u16(p + 4) & 0xFF, ptg::u16(p + 2)), id});
+                    break;
+                case ptg::Area:
+                    areaDeps.push_back({s.sheet,
+                                        {ptg::u16(p + 4) & 0xFF, ptg::u16(p), ptg::u16(p + 6) & 0xFF, ptg::u16(p + 2)},
+                                        id});
+                    break;
+                case ptg::Area3d:
+                    areaDeps.push_back(
+                        {ptg::u16(p),
+                         {ptg::u16(p + 6) & 0xFF, ptg::u16(p + 2), ptg::u16(p + 8) & 0xFF, ptg::u16(p + 4)},
+                         id});
+                    break;
+                case ptg::Name:
+                    if (const auto t = ctx.nameTarget(ptg::u16(p) - 1)) areaDeps.push_back({t->sheet, t->range, id});
+                    break;
+                default: break;
+                }
+            }
+        }
+        std::sort(cellDeps.begin(), cellDeps.end());
+        indexDirty = false;
+    }
+
+    // Marks stale every formula that depends, directly or not, on a pending
+    // change. With very many changes against many range references a full
+    // recalculation is cheaper than tracing them one by one.
+    void propagate() {
+        if (indexDirty) rebuildIndex();
+        for (FormulaId id : volatiles) markStale(id);
+        if (pending.size() * (areaDeps.size() + 16) > 50'000'000) {
+            allStale = true;
+            return;
+        }
+        while (!pending.empty()) {
+            const SheetRange r = pending.back();
+            pending.pop_back();
+            const CellRange& c = r.range;
+            for (int col = c.left; col <= c.right; ++col) {
+                auto it = std::lower_bound(cellDeps.begin(), cellDeps.end(),
+                                           std::pair{cellKey(r.sheet, col, c.top), FormulaId{0}});
+                const std::uint64_t last = cellKey(r.sheet, col, c.bottom);
+                for (; it != cellDeps.end() && it->first <= last; ++it) markStale(it->second);
+            }
+            for (const auto& a : areaDeps)
+                if (a.sheet == r.sheet && intersects(a.range, c)) markStale(a.id);
+        }
+    }
+
+    void recalculate() {
+        if (!allStale && (!pending.empty() || !volatiles.empty() || indexDirty)) propagate();
+        if (allStale) {
+            allStale = false;
+            pending.clear();
+            stale.clear();
+            for (FormulaId id = 0; id < slots.size(); ++id) {
+                Slot& s = slots[id];
+                if (s.state == State::Free || !s.parsed) continue;
+                s.state = State::Stale;
+                stale.push_back(id);
+            }
+        }
+        // Evaluate in cell order, so that the usual chains (each formula
+        // using cells above or to the left) need no deep recursion.
+        std::sort(stale.begin(), stale.end(), [this](FormulaId a, FormulaId b) {
+            const Slot& x = slots[a];
+            const Slot& y = slots[b];
+            return std::tie(x.sheet, x.col, x.row) < std::tie(y.sheet, y.col, y.row);
+        });
+        for (FormulaId id : stale)
+            if (slots[id].state == State::Stale) evaluateFrom(id);
+        stale.clear();
+    }
+
+    // ---- adjusting references ----
+
+    // Rewrites the references of one formula for a shift on `sheet`; true
+    // when anything changed.
+    bool adjustCode(Slot& s, int sheet, const Shift& sh) {
+        bool changedAny = false;
+        std::uint8_t* c = code.data() + s.codeOffset;
+        for (std::size_t i = 0; i < s.codeLength; i += 1 + ptg::operandSize(c + i)) {
+            std::uint8_t* p = c + i + 1;
+            const std::uint8_t t = c[i];
+            const bool is3d = t == ptg::Ref3d || t == ptg::Area3d;
+            if (t != ptg::Ref && t != ptg::Area && !is3d) continue;
+            if ((is3d ? ptg::u16(p) : s.sheet) != sheet) continue;
+            std::uint8_t* q = is3d ? p + 2 : p;
+            if (t == ptg::Ref || t == ptg::Ref3d) {
+                const int row = ptg::u16(q);
+                const std::uint16_t word = ptg::u16(q + 2);
+                const int col = word & 0xFF;
+                const auto moved = sh.rows ? sh.moveCell(row, col) : sh.moveCell(col, row);
+                if (!moved) {
+                    c[i] = is3d ? ptg::RefErr3d : ptg::RefErr;
+                    changedAny = true;
+                } else if (*moved != (sh.rows ? row : col)) {
+                    if (sh.rows) ptg::putU16(q, static_cast<std::uint16_t>(*moved));
+                    else ptg::putU16(q + 2, static_cast<std::uint16_t>((word & ~0xFF) | *moved));
+                    changedAny = true;
+                }
+            } else {
+                const int r1 = ptg::u16(q), r2 = ptg::u16(q + 2);
+                const std::uint16_t w1 = ptg::u16(q + 4), w2 = ptg::u16(q + 6);
+                const int c1 = w1 & 0xFF, c2 = w2 & 0xFF;
+                const auto moved = sh.rows ? sh.moveArea(r1, r2, c1, c2) : sh.moveArea(c1, c2, r1, r2);
+                if (!moved) {
+                    c[i] = is3d ? ptg::AreaErr3d : ptg::AreaErr;
+                    changedAny = true;
+                } else if (sh.rows && (moved->first != r1 || moved->second != r2)) {
+                    ptg::putU16(q, static_cast<std::uint16_t>(moved->first));
+                    ptg::putU16(q + 2, static_cast<std::uint16_t>(moved->second));
+                    changedAny = true;
+                } else if (!sh.rows && (moved->first != c1 || moved->second != c2)) {
+                    ptg::putU16(q + 4, static_cast<std::uint16_t>((w1 & ~0xFF) | moved->first));
+                    ptg::putU16(q + 6, static_cast<std::uint16_t>((w2 & ~0xFF) | moved->second));
+                    changedAny = true;
+                }
+            }
+        }
+        return changedAny;
+    }
+
+    // ---- BIFF8 export ----
+
+    // Copies the compiled form as BIFF8 tokens: ptgStr in its file layout,
+    // and the value class on operands that an operator or a value argument
+    // consumes, the way Excel writes them.
+    std::vector<std::uint8_t> biff(const Slot& s) const {
+        std::vector<std::uint8_t> out;
+        // Per operand on the (symbolic) stack: offset of its token in `out`
+        // when it is a single reference or name, else -1.
+        std::vector<std::ptrdiff_t> operands;
+        auto consume = [&](bool valueClass) {
+            if (operands.empty()) return;
+            const std::ptrdiff_t at = operands.back();
+            operands.pop_back();
+            if (!valueClass || at < 0) return;
+            std::uint8_t& b = out[static_cast<std::size_t>(at)];
+            // ptgArea3d and ptgAreaErr3d keep the reference class: the
+            // reader's decoder knows only that form of them.
+            if (b != ptg::Area3d && b != ptg::AreaErr3d) b = static_cast<std::uint8_t>((b & 0x1F) | ptg::kValueClass);
+        };
+        const auto c = codeOf(s);
+        for (std::size_t i = 0; i < c.size(); i += 1 + ptg::operandSize(c.data() + i)) {
+            const std::uint8_t t = c[i];
+            const std::uint8_t* p = c.data() + i + 1;
+            const auto start = static_cast<std::ptrdiff_t>(out.size());
+            switch (t) {
+            case ptg::Str: {
+                const std::u16string u = utf16(std::string_view(reinterpret_cast<const char*>(p + 2), ptg::u16(p)));
+                const bool wide = std::any_of(u.begin(), u.end(), [](char16_t ch) { return ch > 0xFF; });
+                const std::size_t n = std::min<std::size_t>(u.size(), 255);
+                out.push_back(ptg::Str);
+                out.push_back(static_cast<std::uint8_t>(n));
+                out.push_back(wide ? 1 : 0);
+                for (std::size_t k = 0; k < n; ++k) {
+                    out.push_back(static_cast<std::uint8_t>(u[k]));
+                    if (wide) out.push_back(static_cast<std::uint8_t>(u[k] >> 8));
+                }
+                operands.push_back(-1);
+                continue;
+            }
+            case ptg::Func:
+            case ptg::FuncVar: {
+                const std::uint16_t number = ptg::u16(t == ptg::Func ? p : p + 1);
+                const FunctionSpec* spec = functionSpec(number);
+                const std::size_t argc = t == ptg::Func ? findExcelFunction(number)->argCount : (p[0] & 0x7F);
+                for (std::size_t k = argc; k-- > 0;) consume(!(spec->refArgs >> std::min<std::size_t>(k, 31) & 1));
+                out.push_back(static_cast<std::uint8_t>((t & 0x1F) | ptg::kValueClass));
+                out.insert(out.end(), p, p + ptg::operandSize(c.data() + i));
+                operands.push_back(-1);
+                continue;
+            }
+            default: break;
+            }
+            out.insert(out.end(), c.begin() + static_cast<std::ptrdiff_t>(i),
+                       c.begin() + static_cast<std::ptrdiff_t>(i + 1 + ptg::operandSize(c.data() + i)));
+            if (t >= ptg::Add && t <= ptg::Ne) {
+                consume(true), consume(true);
+                operands.push_back(-1);
+            } else if (t >= ptg::Isect && t <= ptg::Range) {
+                consume(false), consume(false);
+                operands.push_back(-1);
+            } else if (t == ptg::Uplus || t == ptg::Uminus || t == ptg::Percent) {
+                consume(true);
+                operands.push_back(-1);
+            } else if (t == ptg::Paren) {
+                // the parenthesised operand keeps its token
+            } else if (t == ptg::Ref || t == ptg::Area || t == ptg::Ref3d || t == ptg::Area3d || t == ptg::Name ||
+                       t == ptg::RefErr || t == ptg::AreaErr || t == ptg::RefErr3d || t == ptg::AreaErr3d) {
+                operands.push_back(start);
+            } else {
+                operands.push_back(-1);
+            }
+        }
+        consume(true);  // a cell formula's result is a value
+        return out;
+    }
 };
 
-FormulaEngine::FormulaEngine(FormulaContext& context) : d_(new Impl{context, {}}) {}
+FormulaEngine::FormulaEngine(FormulaContext& context) : d_(std::make_unique<Impl>(context)) {}
 FormulaEngine::~FormulaEngine() = default;
 
 FormulaId FormulaEngine::setFormula(int sheet, int col, int row, std::string_view text,
                                     FormulaParseError* error) {
-    if (error) *error = {0, "not implemented yet"};
-    d_->slots.push_back({sheet, col, row, std::string(text), Value(ErrorValue::Name), true});
-    return static_cast<FormulaId>(d_->slots.size() - 1);
-}
-void FormulaEngine::removeFormula(FormulaId id) { d_->slots[id].live = false; }
-void FormulaEngine::removeFormulas(int, const CellRange&) {}
-FormulaId FormulaEngine::formulaAt(int sheet, int col, int row) const {
-    for (std::size_t i = 0; i < d_->slots.size(); ++i) {
-        const auto& s = d_->slots[i];
-        if (s.live && s.sheet == sheet && s.col == col && s.row == row) return static_cast<FormulaId>(i);
+    Impl& d = *d_;
+    FormulaId id;
+    const std::uint64_t key = cellKey(sheet, col, row);
+    if (const auto it = d.positions.find(key); it != d.positions.end()) {
+        id = it->second;
+        d.dropCode(d.slots[id]);
+        d.sources.erase(id);
+    } else {
+        id = static_cast<FormulaId>(d.slots.size());
+        d.slots.emplace_back();
+        d.positions.emplace(key, id);
+        ++d.live;
     }
-    return kNoFormula;
+    FormulaParseError local;
+    const std::size_t before = d.code.size();
+    bool ok = parseFormula(text, d.ctx, currentLocale(), d.code, local);
+    Impl::Slot& s = d.slots[id];
+    s.codeOffset = static_cast<std::uint32_t>(before);
+    s.codeLength = static_cast<std::uint32_t>(d.code.size() - before);
+    // [MS-XLS] 2.5.198.103 Rgce: at most 1800 bytes of tokens. The BIFF8
+    // form is never longer than ours, so only long ones need measuring.
+    if (ok && s.codeLength > kMaxBiffTokens && d.biff(s).size() > kMaxBiffTokens) {
+        d.code.resize(before);
+        ok = false;
+        local = {text.size(), "Formula too long"};
+    }
+    s.sheet = sheet, s.col = col, s.row = row;
+    s.codeOffset = static_cast<std::uint32_t>(before);
+    s.codeLength = static_cast<std::uint32_t>(d.code.size() - before);
+    s.parsed = ok;
+    if (ok) {
+        s.state = State::Stale;
+        s.value = Value();
+        d.stale.push_back(id);
+        d.markVolatile(s);
+    } else {
+        // Kept as typed; it shows #NAME! until it is corrected.
+        s.state = State::Fresh;
+        s.isVolatile = false;
+        s.value = Value(ErrorValue::Name);
+        d.sources[id] = std::string(text);
+        if (error) *error = local;
+    }
+    d.changed(sheet, {col, row, col, row});
+    d.indexDirty = true;
+    d.compactCode();
+    return id;
 }
-bool FormulaEngine::contains(FormulaId id) const { return id < d_->slots.size() && d_->slots[id].live; }
-int FormulaEngine::sheetOf(FormulaId id) const { return d_->slots[id].sheet; }
-int FormulaEngine::columnOf(FormulaId id) const { return d_->slots[id].col; }
-int FormulaEngine::rowOf(FormulaId id) const { return d_->slots[id].row; }
-std::size_t FormulaEngine::formulaCount() const { return d_->slots.size(); }
-std::string FormulaEngine::text(FormulaId id) const { return d_->slots[id].text; }
-bool FormulaEngine::parsed(FormulaId) const { return false; }
-const Value& FormulaEngine::value(FormulaId id) { return d_->slots[id].value; }
-void FormulaEngine::cellChanged(int, int, int) {}
-void FormulaEngine::rangeChanged(int, const CellRange&) {}
-void FormulaEngine::recalculate() {}
-void FormulaEngine::recalculateAll() {}
-FormulaAdjustment FormulaEngine::adjust(const StructureEdit&) { return {}; }
-void FormulaEngine::undoAdjust(const FormulaAdjustment&) {}
-std::vector<std::uint8_t> FormulaEngine::biffTokens(FormulaId) const { return {}; }
-std::uint64_t FormulaEngine::evaluationCount() const { return 0; }
+
+void FormulaEngine::removeFormula(FormulaId id) {
+    Impl& d = *d_;
+    if (!contains(id)) return;
+    Impl::Slot& s = d.slots[id];
+    d.positions.erase(cellKey(s.sheet, s.col, s.row));
+    d.sources.erase(id);
+    d.dropCode(s);
+    s.state = State::Free;
+    s.value = Value();
+    --d.live;
+    d.changed(s.sheet, {s.col, s.row, s.col, s.row});
+    d.indexDirty = true;
+}
+
+void FormulaEngine::removeFormulas(int sheet, const CellRange& range) {
+    for (FormulaId id = 0; id < d_->slots.size(); ++id) {
+        const auto& s = d_->slots[id];
+        if (s.state != State::Free && s.sheet == sheet && range.contains(s.col, s.row)) removeFormula(id);
+    }
+}
+
+FormulaId FormulaEngine::formulaAt(int sheet, int col, int row) const {
+    const auto it = d_->positions.find(cellKey(sheet, col, row));
+    return it == d_->positions.end() ? kNoFormula : it->second;
+}
+
+bool FormulaEngine::contains(FormulaId id) const {
+    return id < d_->slots.size() && d_->slots[id].state != State::Free;
+}
+int FormulaEngine::sheetOf(FormulaId id) const { return d_->slots.at(id).sheet; }
+int FormulaEngine::columnOf(FormulaId id) const { return d_->slots.at(id).col; }
+int FormulaEngine::rowOf(FormulaId id) const { return d_->slots.at(id).row; }
+std::size_t FormulaEngine::formulaCount() const { return d_->live; }
+
+std::string FormulaEngine::text(FormulaId id) const {
+    if (!contains(id)) return {};
+    const auto& s = d_->slots[id];
+    if (!s.parsed) {
+        const std::string& src = d_->sources.at(id);
+        return !src.empty() && src[0] == '=' ? src : "=" + src;
+    }
+    return printFormula(d_->codeOf(s), d_->ctx, currentLocale());
+}
+
+bool FormulaEngine::parsed(FormulaId id) const { return contains(id) && d_->slots[id].parsed; }
+
+const Value& FormulaEngine::value(FormulaId id) {
+    static const Value kNone;
+    if (!contains(id)) return kNone;
+    Impl& d = *d_;
+    if (!d.pending.empty() || d.allStale || d.indexDirty) d.recalculate();
+    if (d.slots[id].state == State::Stale) d.evaluateFrom(id);
+    return d.slots[id].value;
+}
+
+void FormulaEngine::cellChanged(int sheet, int col, int row) { d_->changed(sheet, {col, row, col, row}); }
+void FormulaEngine::rangeChanged(int sheet, const CellRange& range) { d_->changed(sheet, range); }
+void FormulaEngine::recalculate() { d_->recalculate(); }
+
+void FormulaEngine::recalculateAll() {
+    d_->allStale = true;
+    d_->recalculate();
+}
+
+FormulaAdjustment FormulaEngine::adjust(const StructureEdit& edit) {
+    Impl& d = *d_;
+    FormulaAdjustment result;
+    result.d_ = std::make_unique<FormulaAdjustment::Data>();
+    auto& entries = result.d_->entries;
+    const Shift sh = Shift::from(edit);
+    std::vector<std::pair<FormulaId, std::uint64_t>> moved;
+    for (FormulaId id = 0; id < d.slots.size(); ++id) {
+        Impl::Slot& s = d.slots[id];
+        if (s.state == State::Free) continue;
+        const auto c = d.codeOf(s);
+        FormulaAdjustment::Data::Entry entry{id, s.sheet, s.col, s.row, false, s.parsed, {c.begin(), c.end()}, {}};
+        if (!s.parsed) entry.source = d.sources[id];
+        std::optional<int> along = s.sheet == edit.sheet ? (sh.rows ? sh.moveCell(s.row, s.col) : sh.moveCell(s.col, s.row))
+                                                         : std::optional<int>(sh.rows ? s.row : s.col);
+        if (!along) {  // the formula's own cell is deleted
+            entry.removed = true;
+            entries.push_back(std::move(entry));
+            removeFormula(id);
+            continue;
+        }
+        const bool codeChanged = s.parsed && d.adjustCode(s, edit.sheet, sh);
+        const bool cellMoved = *along != (sh.rows ? s.row : s.col);
+        if (cellMoved) {
+            d.positions.erase(cellKey(s.sheet, s.col, s.row));
+            (sh.rows ? s.row : s.col) = *along;
+            moved.push_back({id, cellKey(s.sheet, s.col, s.row)});
+        }
+        if (codeChanged || cellMoved) entries.push_back(std::move(entry));
+    }
+    for (const auto& [id, key] : moved) d.positions[key] = id;
+    d.indexDirty = true;
+    d.allStale = true;
+    return result;
+}
+
+void FormulaEngine::undoAdjust(const FormulaAdjustment& adjustment) {
+    if (adjustment.empty()) return;
+    Impl& d = *d_;
+    const auto& entries = adjustment.d_->entries;
+    for (const auto& e : entries) {
+        const Impl::Slot& s = d.slots[e.id];
+        if (s.state != State::Free) d.positions.erase(cellKey(s.sheet, s.col, s.row));
+    }
+    for (const auto& e : entries) {
+        Impl::Slot& s = d.slots[e.id];
+        if (s.state == State::Free) {
+            ++d.live;
+            s.parsed = e.parsed;
+            s.state = e.parsed ? State::Stale : State::Fresh;
+            s.value = e.parsed ? Value() : Value(ErrorValue::Name);
+            if (!e.parsed) d.sources[e.id] = e.source;
+        }
+        if (s.codeLength == e.code.size()) {
+            std::copy(e.code.begin(), e.code.end(), d.code.begin() + s.codeOffset);
+        } else {
+            d.dropCode(s);
+            s.codeOffset = d.appendCode(e.code);
+            s.codeLength = static_cast<std::uint32_t>(e.code.size());
+        }
+        s.sheet = e.sheet, s.col = e.col, s.row = e.row;
+        d.markVolatile(s);
+        d.positions[cellKey(s.sheet, s.col, s.row)] = e.id;
+    }
+    d.indexDirty = true;
+    d.allStale = true;
+}
+
+std::vector<std::uint8_t> FormulaEngine::biffTokens(FormulaId id) const {
+    if (!contains(id) || !d_->slots[id].parsed) return {};
+    return d_->biff(d_->slots[id]);
+}
+
+std::uint64_t FormulaEngine::evaluationCount() const { return d_->evaluations; }
 
 }  // namespace gridmont

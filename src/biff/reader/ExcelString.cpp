@@ -1,0 +1,184 @@
+#include "biff/reader/ExcelString.h"
+
+#include "biff/reader/ReaderErrors.h"
+#include "biff/reader/RecordIds.h"
+#include "biff/reader/RecordStream.h"
+#include "common/LittleEndian.h"
+
+#include <algorithm>
+
+namespace gridmont::biff {
+
+namespace {
+
+void putUtf8(std::string& out, std::uint32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+}  // namespace
+
+void appendUtf8(std::string& out, const std::uint8_t* p, std::size_t count, bool wide) {
+    if (!wide) {
+        for (std::size_t i = 0; i < count; ++i) putUtf8(out, p[i]);
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint32_t c = loadU16(p + 2 * i);
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < count) {
+            std::uint32_t low = loadU16(p + 2 * i + 2);
+            if (low >= 0xDC00 && low < 0xE000) {
+                putUtf8(out, 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00));
+                ++i;
+                continue;
+            }
+        }
+        if (c >= 0xD800 && c < 0xE000) c = 0xFFFD;
+        putUtf8(out, c);
+    }
+}
+
+std::string readShortString(ByteReader& r, std::size_t count) {
+    // Some writers leave out the option byte of an empty string at the end
+    // of a record (a LABEL of 8 bytes in ExcelDataReader's issue 392 file).
+    if (count == 0 && !r.canRead(1)) return {};
+    const std::uint8_t options = r.u8();
+    if (options & kStrRich) r.skip(2);
+    const bool wide = options & kStrHighByte;
+    auto chars = r.bytes(wide ? 2 * count : count);
+    std::string out;
+    out.reserve(count);
+    appendUtf8(out, chars.data(), count, wide);
+    return out;
+}
+
+std::string readLongString(ByteReader& r) {
+    const std::size_t count = r.u16();
+    return readShortString(r, count);
+}
+
+namespace {
+
+// Walks the SST data one segment (the SST's own data, then each CONTINUE's)
+// at a time. Every read is inside the effective record.
+class SstCursor {
+public:
+    SstCursor(const Record& sst, bool recordFollows, const std::function<void(std::size_t)>& onSegment)
+        : data_(sst.data), onSegment_(onSegment), streamBase_(sst.offset + 4), recordFollows_(recordFollows) {
+        pos_ = std::min<std::size_t>(8, data_.size());
+        end_ = sst.ownLength;
+    }
+
+    std::size_t left() const { return end_ - pos_; }
+    bool exhausted() const { return pos_ >= end_ && data_.size() - end_ < 4; }
+
+    // Moves to the data of the CONTINUE record that ends the current segment.
+    void nextSegment() {
+        if (data_.size() - end_ < 4) {
+            if (recordFollows_ && end_ == data_.size())
+                throw ReaderError(ReaderFault::SstContinue, "SST: next record is not CONTINUE");
+            throw ReaderError(ReaderFault::SstOverrun, "SST: strings run past the end of the table");
+        }
+        if (loadU16(data_.data() + end_) != rid::kContinue)
+            throw ReaderError(ReaderFault::SstContinue, "SST: next record is not CONTINUE");
+        pos_ = end_ + 4;
+        end_ = std::min<std::size_t>(pos_ + loadU16(data_.data() + end_ + 2), data_.size());
+        if (onSegment_) onSegment_(streamBase_ + pos_);
+    }
+
+    std::uint8_t u8() {
+        while (left() == 0) nextSegment();
+        return data_[pos_++];
+    }
+    std::uint16_t u16() {
+        std::uint16_t lo = u8();
+        return static_cast<std::uint16_t>(lo | (u8() << 8));
+    }
+    std::uint32_t u32() {
+        std::uint32_t lo = u16();
+        return lo | (static_cast<std::uint32_t>(u16()) << 16);
+    }
+    void skip(std::size_t n) {
+        while (n > 0) {
+            while (left() == 0) nextSegment();
+            std::size_t step = std::min(n, left());
+            pos_ += step;
+            n -= step;
+        }
+    }
+
+    // Characters continue into the next segment with an option byte of
+    // their own there.
+    void chars(std::string& out, std::size_t count, bool wide) {
+        while (true) {
+            std::size_t fit = std::min(count, wide ? left() / 2 : left());
+            appendUtf8(out, data_.data() + pos_, fit, wide);
+            pos_ += wide ? 2 * fit : fit;
+            count -= fit;
+            if (count == 0) return;
+            pos_ = end_;  // an odd byte left by 16-bit characters is not a character
+            // Empty CONTINUE records inside a string are passed over
+            // (ExcelDataReader's issue 467 file has one).
+            do nextSegment();
+            while (left() == 0);
+            wide = data_[pos_++] != 0;
+        }
+    }
+
+private:
+    std::span<const std::uint8_t> data_;
+    const std::function<void(std::size_t)>& onSegment_;
+    std::size_t streamBase_;
+    bool recordFollows_;
+    std::size_t pos_ = 0;
+    std::size_t end_ = 0;
+};
+
+}  // namespace
+
+std::vector<std::string> readSst(const Record& sst, bool recordFollows,
+                                 const std::function<void(std::size_t)>& onSegment) {
+    if (sst.ownLength < 8)
+        throw ReaderError(ReaderFault::InvalidStream, "SST: record shorter than its counts");
+    const std::uint32_t unique = loadU32(sst.data.data() + 4);
+    SstCursor cur(sst, recordFollows, onSegment);
+    std::vector<std::string> strings;
+    // Every string takes at least 3 bytes, so a count larger than that is a lie.
+    strings.reserve(std::min<std::size_t>(unique, sst.data.size() / 3));
+    for (std::uint32_t i = 0; i < unique; ++i) {
+        // Some writers state more strings than they store; the table ends
+        // where its data ends, and an index past it fails at its LABELSST.
+        if (cur.exhausted()) break;
+        // A header never starts in the last two bytes of a segment.
+        if (cur.left() < 3) {
+            while (cur.left() > 0) cur.skip(1);
+            cur.nextSegment();
+        }
+        const std::size_t count = cur.u16();
+        const std::uint8_t options = cur.u8();
+        std::string& s = strings.emplace_back();
+        if (count == 0) continue;
+        const std::size_t runs = (options & kStrRich) ? cur.u16() : 0;
+        const std::size_t extended = (options & kStrExtended) ? cur.u32() : 0;
+        s.reserve(count);
+        cur.chars(s, count, options & kStrHighByte);
+        cur.skip(4 * runs);
+        cur.skip(extended);
+    }
+    return strings;
+}
+
+}  // namespace gridmont::biff

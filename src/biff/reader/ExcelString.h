@@ -1,0 +1,45 @@
+// The three BIFF8 string layouts ([MS-XLS] 2.5.293 XLUnicodeRichExtendedString
+// and its short and long relatives). Text is returned as UTF-8: 8-bit
+// characters are the low bytes of UTF-16 code units (Latin-1), 16-bit ones are
+// UTF-16LE; nothing is lost to a code page.
+#pragma once
+
+#include "common/ByteReader.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace gridmont::biff {
+
+struct Record;
+
+// Option byte bits ([MS-XLS] 2.5.293).
+inline constexpr std::uint8_t kStrHighByte = 0x01;
+inline constexpr std::uint8_t kStrExtended = 0x04;
+inline constexpr std::uint8_t kStrRich = 0x08;
+
+// Appends `count` characters at `p` (2 × count bytes when `wide`) as UTF-8.
+// A surrogate pair becomes one character; a lone surrogate becomes U+FFFD.
+void appendUtf8(std::string& out, const std::uint8_t* p, std::size_t count, bool wide);
+
+// Reads option byte and characters; the count was read by the caller (short
+// form: sheet, font and defined names). A rich flag skips its run count
+// field; the runs themselves are left to the caller.
+std::string readShortString(ByteReader& r, std::size_t count);
+
+// Long form (LABEL, RSTRING, FORMAT): 16-bit count, option byte, characters.
+std::string readLongString(ByteReader& r);
+
+// Reads the SST record ([MS-XLS] 2.4.265): exactly the unique count of
+// strings, crossing into the CONTINUE records as the option bytes say.
+// Throws ReaderError (SstContinue, SstOverrun) on a malformed table.
+// `recordFollows` tells whether another record follows the SST's effective
+// record in the stream (it is then not a CONTINUE). `onSegment` is called
+// with the stream offset of each segment entered.
+std::vector<std::string> readSst(const Record& sst, bool recordFollows,
+                                 const std::function<void(std::size_t)>& onSegment = {});
+
+}  // namespace gridmont::biff

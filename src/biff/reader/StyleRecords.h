@@ -1,0 +1,83 @@
+// The workbook globals' style records: FONT, FORMAT, XF and PALETTE
+// ([MS-XLS] 2.4.122, 2.4.126, 2.4.353, 2.4.188), read into plain structs
+// with the book's codes (colour indexes into the 56-entry palette, 57 for the
+// window colour; fill styles and border line styles as the book numbers
+// them; number formats as built-in numbers).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace gridmont::biff {
+
+inline constexpr std::uint16_t kWindowColour = 57;
+
+// Font style bits.
+inline constexpr std::uint8_t kFontBold = 0x01;
+inline constexpr std::uint8_t kFontItalic = 0x02;
+inline constexpr std::uint8_t kFontUnderline = 0x04;
+inline constexpr std::uint8_t kFontStrikeOut = 0x08;
+
+struct FontRecord {
+    std::string name;
+    std::uint16_t color = kWindowColour;
+    std::uint8_t style = 0;
+    std::uint8_t charset = 1;
+    std::uint8_t size = 10;  // points
+};
+
+// Cell style flags.
+inline constexpr std::uint8_t kXfLocked = 0x01;
+inline constexpr std::uint8_t kXfMerged = 0x04;
+inline constexpr std::uint8_t kXfShrink = 0x08;
+
+struct BorderRecord {
+    std::uint8_t style = 0;  // 0..13, lsDefault .. lsSlantedDashDot
+    std::uint16_t color = kWindowColour;
+};
+
+struct CellStyleRecord {
+    std::uint16_t format = 0;
+    std::uint8_t horzAlign = 0;  // 0 general, 1 left, 2 centre, 3 right, 4 fill, 5 justify
+    std::uint8_t vertAlign = 0;  // 0 top, 1 centre, 2 bottom, 3 justify (4..7 passed on)
+    bool wordBreak = false;
+    std::uint8_t flags = 0;
+    int font = -1;  // index into the font table; -1 when no FONT came before
+    std::uint8_t fillStyle = 0;
+    std::uint16_t fillForeColor = kWindowColour;
+    std::uint16_t fillBackColor = kWindowColour;
+    std::array<BorderRecord, 4> borders{};  // left, top, right, bottom
+};
+
+struct CustomFormat {
+    std::uint16_t index;
+    std::string text;
+};
+
+// Style tables of one load, filled as the globals are read.
+struct StyleTables {
+    std::vector<FontRecord> fonts;
+    std::vector<CustomFormat> formats;
+    std::vector<CellStyleRecord> cellStyles;
+};
+
+// Each reader throws ReadPastEnd when the record is shorter than its fields.
+FontRecord readFont(std::span<const std::uint8_t> data);
+// Adds a format with an index above 49 to the table; others change nothing.
+void readFormat(std::span<const std::uint8_t> data, StyleTables& tables);
+CellStyleRecord readXf(std::span<const std::uint8_t> data, const StyleTables& tables);
+// The 56 colours (0x00BBGGRR) of a PALETTE record; nullopt when it holds
+// fewer than 55 colours. Entries past the record's count are left as in
+// `current`.
+std::optional<std::array<std::uint32_t, 56>> readPalette(std::span<const std::uint8_t> data,
+                                                         const std::array<std::uint32_t, 56>& current);
+
+// A custom number format text mapped to the built-in format it resembles.
+std::uint16_t classifyFormat(const std::string& text);
+
+}  // namespace gridmont::biff

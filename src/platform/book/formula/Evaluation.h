@@ -1,0 +1,112 @@
+// The operands of formula evaluation and what the function library may ask
+// of the engine while it runs.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "platform/book/formula/FormulaEngine.h"
+
+namespace gridmont {
+
+struct Operand {
+    enum class Kind : std::uint8_t { Empty, Number, Text, Bool, Error, Ref, Area, Union, Missing };
+
+    Kind kind = Kind::Empty;
+    bool boolean = false;
+    ErrorValue error = ErrorValue::Value;
+    double number = 0;
+    SheetRange ref;               // Ref (left/top is the cell) and Area
+    std::uint32_t unionIndex = 0;  // Union: index of its list of areas
+    std::string text;
+
+    static Operand num(double d) {
+        Operand o;
+        o.kind = Kind::Number;
+        o.number = d;
+        return o;
+    }
+    static Operand str(std::string s) {
+        Operand o;
+        o.kind = Kind::Text;
+        o.text = std::move(s);
+        return o;
+    }
+    static Operand boolean_(bool b) {
+        Operand o;
+        o.kind = Kind::Bool;
+        o.boolean = b;
+        return o;
+    }
+    static Operand err(ErrorValue e) {
+        Operand o;
+        o.kind = Kind::Error;
+        o.error = e;
+        return o;
+    }
+    bool isReference() const { return kind == Kind::Ref || kind == Kind::Area || kind == Kind::Union; }
+};
+
+Operand toOperand(const Value& v);
+Value toValue(Operand&& o);
+
+// Receives the non-empty cells of a reference.
+class CellSink {
+public:
+    virtual void cell(const Operand& value) = 0;
+
+protected:
+    ~CellSink() = default;
+};
+
+class Evaluator {
+public:
+    // The single value of an operand: a cell's value for a reference, the
+    // implicit intersection with the formula's row or column for an area.
+    virtual Operand scalar(const Operand& op) = 0;
+    // The non-empty cells of a Ref, Area or Union operand.
+    virtual void forEachCell(const Operand& ref, CellSink& sink) = 0;
+    // How many cells a reference covers.
+    virtual double cellCount(const Operand& ref) = 0;
+    virtual LocalDateTime now() = 0;
+    virtual DateSystem dateSystem() = 0;
+    virtual double random() = 0;
+    virtual char decimalSeparator() = 0;
+
+protected:
+    ~Evaluator() = default;
+};
+
+template <class F>
+void forEachCell(Evaluator& ev, const Operand& ref, F&& f) {
+    struct Sink final : CellSink {
+        F& f;
+        explicit Sink(F& fn) : f(fn) {}
+        void cell(const Operand& v) override { f(v); }
+    } sink(f);
+    ev.forEachCell(ref, sink);
+}
+
+// The arguments of a call: a window on the evaluation stack. The stack is a
+// deque so that nested evaluations pushing onto it never move these.
+struct Args {
+    std::deque<Operand>& stack;
+    std::size_t first;
+    std::size_t count;
+    Operand& operator[](std::size_t i) const { return stack[first + i]; }
+    std::size_t size() const { return count; }
+};
+
+// Calls function `number` (of the shared table) on its arguments.
+Operand callFunction(Evaluator& ev, std::uint16_t number, const Args& args);
+
+// Operators shared by the evaluator loop: ptg byte of a binary operator,
+// both operands already scalar.
+Operand binaryOperator(Evaluator& ev, std::uint8_t op, const Operand& left, const Operand& right);
+
+// Text to number the way arithmetic coerces it: blanks around, an optional
+// sign, digits with the locale's decimal separator, an optional exponent.
+bool parseNumberText(std::string_view text, char decimalSeparator, double& out);
+
+}  // namespace gridmont
