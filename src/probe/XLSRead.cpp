@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 namespace gridmont::probe {
 
 namespace {
@@ -62,6 +64,11 @@ void TXLSRead::ProbeFile() {
     maxRecordDataLength_ = 0;
     if (isBlank(FileName)) throw EXLSReadError(ProbeError::FilenameMissing);
 
+    // A device never ends (/dev/zero) and would be read without bound; files
+    // and pipes are read as they are.
+    struct stat st {};
+    if (::stat(FileName.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)))
+        throw FileError("Cannot open file \"" + FileName + "\". Not a regular file");
     auto file = std::make_unique<MappedFile>(FileName);  // FileError names the file
     const auto bytes = file->bytes();
 

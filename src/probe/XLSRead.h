@@ -71,8 +71,9 @@ public:
     // earlier probe left open; leaves the probed file open until CloseFile or
     // the next probe. Throws EXLSReadError with one of the three messages,
     // gridmont::FileError (the operating system's text naming the file) when
-    // the file cannot be opened, EStorageError when a compound document
-    // cannot be read. After a failure FileVersion() is xvUnknown.
+    // the file cannot be opened (or is a device, which would never end),
+    // EStorageError when a compound document cannot be read. After a
+    // failure FileVersion() is xvUnknown.
     void ProbeFile();
     // The version of the last successful probe.
     TXLSVersion FileVersion() const;

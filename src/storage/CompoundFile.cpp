@@ -321,7 +321,7 @@ std::optional<std::vector<std::uint8_t>> CompoundFile::readStreamUnits(const Dir
     // A stream cannot hold more units than the file (or the mini stream) has:
     // refuse absurd sizes before allocating anything.
     const std::uint64_t available = small ? (miniStreamSize_ + unit - 1) / unit : sectorsInFile_;
-    if (units > available || spareUnits > (std::uint64_t{1} << 20)) return std::nullopt;
+    if (units > available || spareUnits > 1024) return std::nullopt;
     std::vector<std::uint8_t> data(static_cast<std::size_t>((units + spareUnits) * unit), 0);
     const bool ok = small ? copyMini(e.start, units, data.data()) : copyRegular(e.start, units, data.data());
     if (!ok) return std::nullopt;

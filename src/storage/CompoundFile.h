@@ -93,7 +93,7 @@ public:
     // Like readStream, but copies whole units (64-byte mini sectors for a
     // stream under 4096 bytes, sectors otherwise): the stream, the rest of
     // its last unit as the file holds it (zeros where the file ends inside
-    // that unit), then spareUnits zeroed units.
+    // that unit), then spareUnits (at most 1024) zeroed units.
     std::optional<std::vector<std::uint8_t>> readStreamUnits(const DirEntry& entry,
                                                              std::size_t spareUnits) const;
 

@@ -146,6 +146,8 @@ TEST_F(ProbeFiles, FailuresOfTheFileItself) {
     const auto missing = (dir_ / "missing.xls").string();
     EXPECT_EQ(probe(missing).message, "Cannot open file \"" + missing + "\". No such file or directory");
     EXPECT_EQ(probe(dir_.string()).message, "Cannot open file \"" + dir_.string() + "\". Is a directory");
+    // A device would never end.
+    EXPECT_EQ(probe("/dev/zero").message, "Cannot open file \"/dev/zero\". Not a regular file");
 
     // A compound document the storage layer refuses: the message names it.
     auto bad = ContainerBuilder().build();
