@@ -260,8 +260,11 @@ DecodedFormula TcxFormulaReader::DecodeFormula(int baseColumn, int baseRow, std:
             case ptgName: {
                 const std::uint16_t index = r.u16();
                 r.skip(2);
-                const std::string* name = index > 0 ? context_.nameAt(index - 1u) : nullptr;
-                if (name) stack_.push_back(*name);
+                std::string text;
+                const auto use = index > 0 ? context_.nameText(index - 1u, baseColumn_, baseRow_, text)
+                                           : FormulaContext::NameUse::Missing;
+                if (use == FormulaContext::NameUse::Undecodable) throw Undecodable{};
+                if (use == FormulaContext::NameUse::Text) stack_.push_back(std::move(text));
                 else warnings_.push_back("Invalid name reference: " + std::to_string(static_cast<int>(index) - 1));
                 break;
             }
