@@ -135,7 +135,10 @@ void TcxFormulaReader::binary(const char* op) {
 void TcxFormulaReader::function(std::uint16_t number, std::size_t argc, bool variable) {
     (void)variable;  // a two-argument IF stays two-argument: the engine gives FALSE, not 0
     const TcxExcelFuncDefinition* f = findExcelFunction(number);
-    if (!f) throw UnknownFunctionHit{};
+    if (!f) {
+        warnings_.push_back("Unknown function number " + std::to_string(number));
+        throw UnknownFunctionHit{};
+    }
     if (!variable) argc = f->argCount;
     if (stack_.size() < argc) throw ReaderError(ReaderFault::FormulaStack, "formula: function lacks arguments");
     std::string call(f->name);
