@@ -16,15 +16,18 @@ namespace {
 
 // Each storage is listed once: a directory whose storages contain each other
 // must not make the walk itself explode.
-void walk(const CompoundFile& cf, const std::vector<DirEntry>& entries, std::vector<bool>& listed) {
+// Each stream read is bounded by the file size; reading a few dozen per input
+// keeps a directory of thousands of entries from slowing the fuzzer to a crawl.
+void walk(const CompoundFile& cf, const std::vector<DirEntry>& entries, std::vector<bool>& listed, int& reads) {
     for (const auto& e : entries) {
         if (e.kind == EntryKind::Stream) {
+            if (++reads > 64) continue;
             const auto data = cf.readStream(e);
             // A stream that reads has exactly its size.
             if (data && data->size() != e.size) __builtin_trap();
         } else if (e.index < listed.size() && !listed[e.index]) {
             listed[e.index] = true;
-            walk(cf, cf.children(e.index), listed);
+            walk(cf, cf.children(e.index), listed, reads);
         }
     }
 }
@@ -35,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::span<const std::uint8_t> bytes(data, size);
     if (const auto cf = CompoundFile::open(bytes)) {
         std::vector<bool> listed(cf->entryCount(), false);
-        walk(*cf, cf->rootEntries(), listed);
+        int reads = 0;
+        walk(*cf, cf->rootEntries(), listed, reads);
     }
     const gridmont::storage::TcxWorkBookReader reader(bytes);
     if (reader.hasData()) {

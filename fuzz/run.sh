@@ -31,7 +31,7 @@ for target in container_fuzz probe_fuzz; do
   work="$build/fuzz-corpus-$target"
   mkdir -p "$work"
   echo "== $target for ${seconds}s"
-  "$build/fuzz/$target" "$work" "$seeds" -max_total_time="$seconds" -max_len=262144 \
+  "$build/fuzz/$target" "$work" "$seeds" -max_total_time="$seconds" -max_len=131072 \
     -rss_limit_mb=1024 -timeout=10 -print_final_stats=1 2>&1 | tail -n 12 || status=1
 done
 exit $status

@@ -5,8 +5,10 @@
 #include "biff/reader/ExcelFileReader.h"
 #include "common/MappedFile.h"
 #include "platform/book/Book.h"
+#include "platform/tables/Import.h"
 #include "probe/XLSRead.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -43,11 +45,33 @@ private:
     std::string buf_;
 };
 
-std::string numberJson(double v) {
-    if (!std::isfinite(v)) return "null";
+// Numbers as the shortest text that reads back as the same double; JSON has
+// no NaN or infinity, so those print as null.
+void number(Out& out, double v) {
+    if (!std::isfinite(v)) {
+        out << "null";
+        return;
+    }
     char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);  // shortest text that reads back exactly
-    return std::string(buf, r.ptr);
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out << std::string_view(buf, static_cast<std::size_t>(r.ptr - buf));
+}
+
+// Column letters of every column, made once.
+const std::vector<std::string>& columnNames() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> v;
+        for (int c = 0; c < kSheetColumns; ++c) v.push_back(biff::columnLetters(static_cast<unsigned>(c)));
+        return v;
+    }();
+    return names;
+}
+
+void cellRef(Out& out, int col, int row) {
+    out << columnNames()[static_cast<std::size_t>(col)];
+    char buf[12];
+    auto r = std::to_chars(buf, buf + sizeof buf, row + 1);
+    out << std::string_view(buf, static_cast<std::size_t>(r.ptr - buf));
 }
 
 void jsonString(Out& out, std::string_view s) {
@@ -87,26 +111,24 @@ void plainText(Out& out, std::string_view s) {
     out << s.substr(start);
 }
 
-std::string cellName(int col, int row) {
-    return biff::columnLetters(static_cast<unsigned>(col)) + std::to_string(row + 1);
-}
-
-// The present, non-blank cells of a sheet, row by row, left to right. The
-// book walks column by column, each column top down; a counting sort by row
-// turns that into reading order.
-std::vector<std::uint32_t> cellsInRowOrder(const IcxBookSheet& sheet) {
-    std::vector<std::uint32_t> byColumn;
-    byColumn.reserve(sheet.cellCount());
-    std::vector<std::uint32_t> rowCount(kSheetRows + 1, 0);
+// Visits the present, non-blank cells of a sheet row by row, left to right.
+// The book walks column by column; one walk finds the columns in use and the
+// last row, then rows are read across those columns. No per-cell index is
+// built, so a large sheet costs no extra memory.
+template <class Fn>
+void forEachInRowOrder(const IcxBookSheet& sheet, Fn&& fn) {
+    std::vector<int> columns;
+    int lastRow = -1;
     sheet.forEachCell([&](const TcxSSCellRec& c) {
-        if (c.Kind == TcxSSCellKind::Text && c.Text.empty()) return;  // styled blank
-        byColumn.push_back(static_cast<std::uint32_t>(c.Row) << 8 | static_cast<std::uint32_t>(c.Col));
-        ++rowCount[static_cast<std::size_t>(c.Row) + 1];
+        if (columns.empty() || columns.back() != c.Col) columns.push_back(c.Col);
+        lastRow = std::max(lastRow, c.Row);
     });
-    for (std::size_t i = 1; i < rowCount.size(); ++i) rowCount[i] += rowCount[i - 1];
-    std::vector<std::uint32_t> byRow(byColumn.size());
-    for (std::uint32_t key : byColumn) byRow[rowCount[key >> 8]++] = key;
-    return byRow;
+    for (int row = 0; row <= lastRow; ++row)
+        for (int col : columns) {
+            const auto rec = sheet.cell(col, row);
+            if (!rec || (rec->Kind == TcxSSCellKind::Text && rec->Text.empty())) continue;  // styled blank
+            fn(col, row, *rec);
+        }
 }
 
 const char* kindName(const Value& v) {
@@ -122,7 +144,7 @@ const char* kindName(const Value& v) {
 
 void jsonValue(Out& out, const Value& v) {
     switch (v.kind()) {
-    case Value::Kind::Number: out << numberJson(v.number()); break;
+    case Value::Kind::Number: number(out, v.number()); break;
     case Value::Kind::Text: jsonString(out, v.text()); break;
     case Value::Kind::Bool: out << (v.boolean() ? "true" : "false"); break;
     case Value::Kind::Error: jsonString(out, errorText(v.error())); break;
@@ -132,7 +154,7 @@ void jsonValue(Out& out, const Value& v) {
 
 void plainValue(Out& out, const Value& v) {
     switch (v.kind()) {
-    case Value::Kind::Number: out << numberJson(v.number()); break;
+    case Value::Kind::Number: number(out, v.number()); break;
     case Value::Kind::Text: plainText(out, v.text()); break;
     case Value::Kind::Bool: out << (v.boolean() ? kTrueText : kFalseText); break;
     case Value::Kind::Error: out << errorText(v.error()); break;
@@ -147,52 +169,54 @@ void dumpSheetJson(Out& out, TcxSpreadSheetBook& book, int index) {
     out << ", \"visible\": " << (sheet.visible() ? "true" : "false") << ", \"merged\": [";
     bool first = true;
     for (const CellRange& m : sheet.mergedRanges()) {  // right and bottom exclusive
-        out << (first ? "\"" : ", \"") << cellName(m.left, m.top) << ':' << cellName(m.right - 1, m.bottom - 1) << '"';
+        out << (first ? "\"" : ", \"");
+        cellRef(out, m.left, m.top);
+        out << ':';
+        cellRef(out, m.right - 1, m.bottom - 1);
+        out << '"';
         first = false;
     }
     out << "], \"cells\": [";
     first = true;
-    for (std::uint32_t key : cellsInRowOrder(sheet)) {
-        const int row = static_cast<int>(key >> 8), col = static_cast<int>(key & 0xFF);
-        const auto rec = sheet.cell(col, row);
+    forEachInRowOrder(sheet, [&](int col, int row, const TcxSSCellRec& rec) {
         const Value value = sheet.cellValue(col, row);
-        const bool formula = rec && rec->Kind == TcxSSCellKind::Formula;
-        out << (first ? "\n    {\"ref\": \"" : ",\n    {\"ref\": \"") << cellName(col, row) << "\", \"kind\": \""
-            << (formula ? "formula" : kindName(value)) << "\", \"value\": ";
+        const bool formula = rec.Kind == TcxSSCellKind::Formula;
+        out << (first ? "\n    {\"ref\": \"" : ",\n    {\"ref\": \"");
+        cellRef(out, col, row);
+        out << "\", \"kind\": \"" << (formula ? "formula" : kindName(value)) << "\", \"value\": ";
         jsonValue(out, value);
         if (formula) {
             out << ", \"formula\": ";
-            jsonString(out, rec->Text);
+            jsonString(out, rec.Text);
         }
         out << ", \"display\": ";
         jsonString(out, book.displayText(index, col, row));
         out << '}';
         first = false;
-    }
+    });
     out << "]}";
 }
 
 void dumpSheetText(Out& out, const IcxBookSheet& sheet) {
     const std::string prefix = sheet.name() + "!";
-    for (std::uint32_t key : cellsInRowOrder(sheet)) {
-        const int row = static_cast<int>(key >> 8), col = static_cast<int>(key & 0xFF);
-        const auto rec = sheet.cell(col, row);
-        if (!rec) continue;
-        out << prefix << cellName(col, row) << '\t';
-        switch (rec->Kind) {
-        case TcxSSCellKind::Text: out << "text\t"; plainText(out, rec->Text); break;
-        case TcxSSCellKind::Number: out << "number\t" << numberJson(rec->Number); break;
-        case TcxSSCellKind::Boolean: out << "bool\t" << (rec->Boolean ? kTrueText : kFalseText); break;
-        case TcxSSCellKind::Error: out << "error\t" << errorText(rec->Error); break;
+    forEachInRowOrder(sheet, [&](int col, int row, const TcxSSCellRec& rec) {
+        out << prefix;
+        cellRef(out, col, row);
+        out << '\t';
+        switch (rec.Kind) {
+        case TcxSSCellKind::Text: out << "text\t"; plainText(out, rec.Text); break;
+        case TcxSSCellKind::Number: out << "number\t"; number(out, rec.Number); break;
+        case TcxSSCellKind::Boolean: out << "bool\t" << (rec.Boolean ? kTrueText : kFalseText); break;
+        case TcxSSCellKind::Error: out << "error\t" << errorText(rec.Error); break;
         case TcxSSCellKind::Formula:
             out << "formula\t";
             plainValue(out, sheet.cellValue(col, row));
             out << '\t';
-            plainText(out, rec->Text);
+            plainText(out, rec.Text);
             break;
         }
         out << '\n';
-    }
+    });
 }
 
 }  // namespace
@@ -231,13 +255,16 @@ int runDump(Args args, std::ostream& out, std::ostream& err) {
         const std::string version(probe::versionText(probe.FileVersion()));
         probe.CloseFile();
 
-        // Older versions reach the book's load too, which refuses them with
-        // its own message until their import is wired in.
-        // The file is mapped rather than read: the load parses it in place.
-        const MappedFile file(path);
         TcxSpreadSheetBook book;
-        biff::TcxExcelFileFormat format;
-        book.loadFromBytes(file.bytes(), format);
+        if (probe.FileVersion() == probe::xvExcel97) {
+            // The file is mapped rather than read: the load parses it in place.
+            const MappedFile file(path);
+            biff::TcxExcelFileFormat format;
+            book.loadFromBytes(file.bytes(), format);
+        } else {
+            // Older versions are imported as Open does when the user agrees.
+            tables::importWorkbook(path, book);
+        }
         if (sheetNumber > book.sheetCount()) throw ESpreadSheetError(BookErrorCode::InvalidPageNumber);
 
         Out o(out);

@@ -43,6 +43,10 @@ constexpr std::string_view kErrorTexts[] = {
 
 bool isRegular(std::uint32_t sector) { return sector <= CompoundFile::kMaxRegSect; }
 
+// Units of `unit` bytes that hold `size` bytes; no overflow for sizes near
+// 2^64, which a version 4 directory entry can claim.
+std::uint64_t unitsFor(std::uint64_t size, std::uint64_t unit) { return size / unit + (size % unit != 0); }
+
 // A set of sector numbers below a known bound, for cycle detection.
 class SeenSet {
 public:
@@ -155,7 +159,7 @@ std::optional<CompoundFile> CompoundFile::open(std::span<const std::uint8_t> fil
     // and the mini FAT chain are read whole. What a broken chain leaves out
     // makes the small streams that lie there unreadable, nothing else.
     const std::uint64_t rootSectors =
-        std::min<std::uint64_t>((root.size + cf.sectorSize_ - 1) / cf.sectorSize_, cf.sectorsInFile_);
+        std::min<std::uint64_t>(unitsFor(root.size, cf.sectorSize_), cf.sectorsInFile_);
     if (rootSectors > 0) cf.collectChain(root.start, rootSectors, cf.miniStream_);
     cf.miniStreamSize_ =
         std::min<std::uint64_t>(root.size, std::uint64_t{cf.sectorSize_} * cf.miniStream_.size());
@@ -299,7 +303,7 @@ std::optional<std::span<const std::uint8_t>> CompoundFile::contiguousStream(cons
     if (entry.index >= entryCount_) return std::nullopt;
     const RawEntry e = rawEntry(entry.index);
     if (e.type != kTypeStream || e.size < kMiniStreamCutoff) return std::nullopt;
-    const std::uint64_t units = (e.size + sectorSize_ - 1) / sectorSize_;
+    const std::uint64_t units = unitsFor(e.size, sectorSize_);
     if (units > sectorsInFile_) return std::nullopt;
     std::vector<std::uint32_t> chain;
     if (!collectChain(e.start, units, chain) || chain.size() != units) return std::nullopt;
@@ -317,7 +321,7 @@ std::optional<std::vector<std::uint8_t>> CompoundFile::readStreamUnits(const Dir
     if (e.type != kTypeStream) return std::nullopt;
     const bool small = e.size < kMiniStreamCutoff;
     const std::uint32_t unit = small ? kMiniSectorSize : sectorSize_;
-    const std::uint64_t units = (e.size + unit - 1) / unit;
+    const std::uint64_t units = unitsFor(e.size, unit);
     // A stream cannot hold more units than the file (or the mini stream) has:
     // refuse absurd sizes before allocating anything.
     const std::uint64_t available = small ? (miniStreamSize_ + unit - 1) / unit : sectorsInFile_;

@@ -22,7 +22,15 @@ inline std::string snapshot(const TcxSpreadSheetBook& book) {
             o << "  " << cellName(c.Col, c.Row) << ' ';
             switch (c.Kind) {
             case TcxSSCellKind::Text: o << "text '" << c.Text << "'"; break;
-            case TcxSSCellKind::Formula: o << "formula " << c.Text; break;
+            case TcxSSCellKind::Formula: {
+                o << "formula " << c.Text << " -> ";
+                const Value v = s.cellValue(c.Col, c.Row);
+                if (v.isNumber()) o << v.number();
+                else if (v.isText()) o << '\'' << v.text() << '\'';
+                else if (v.isBool()) o << (v.boolean() ? "TRUE" : "FALSE");
+                else if (v.isError()) o << errorText(v.error());
+                break;
+            }
             case TcxSSCellKind::Number: o << "number " << c.Number; break;
             case TcxSSCellKind::Boolean: o << "bool " << c.Boolean; break;
             case TcxSSCellKind::Error: o << "error " << errorText(c.Error); break;

@@ -95,6 +95,8 @@ TEST_F(FormulaFunctions, Comparisons) {
         {"=A6=\"\"", "TRUE"},
         {"=A6=FALSE", "TRUE"},
         {"=D1=1", "#N/A!"},
+        {"=0.1+0.2=0.3", "TRUE"},  // equal to 15 digits
+        {"=1=1.00000000001", "FALSE"},
     });
 }
 

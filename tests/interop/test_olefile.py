@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Containers written by our workbook writer, read back by olefile and by our
-reader with the same bytes; and, over the shared corpus, our reader's
+reader with the same bytes; a workbook stream (made by xlwt) in our container
+for each layout, read by xlrd; and, over the shared corpus, our reader's
 "Workbook" stream equal to olefile's wherever both read one.
 
 Usage: test_olefile.py PATH_TO_gridmont   (exit 77 when olefile is missing)
@@ -59,8 +60,54 @@ def main():
             print("stream of %9d bytes: %s" % (size, "; ".join(problems) or "ok"))
             failures += bool(problems)
 
+        failures += check_xlrd(tool, tmp)
         failures += compare_corpus(tool, back)
     return 1 if failures else 0
+
+
+def check_xlrd(tool, tmp):
+    """xlwt's Workbook stream of a small sheet, moved into our container: in
+    the mini stream (trailing padding cut), in regular sectors, and grown by
+    junk after its last EOF to the size that needs a DIFAT. xlrd must find
+    the same cells in each."""
+    try:
+        import io
+        import xlrd
+        import xlwt
+    except ImportError:
+        print("xlrd or xlwt missing: workbook check skipped")
+        return 0
+    wb = xlwt.Workbook()
+    ws = wb.add_sheet("Data")
+    for r in range(3):
+        for c in range(100):
+            ws.write(r, c, r * 100 + c)
+    buf = io.BytesIO()
+    wb.save(buf)
+    stream = olefile.OleFileIO(buf.getvalue()).openstream("Workbook").read()
+    # xlwt pads the stream to 4096 bytes; the EOF record is 0A 00 00 00.
+    core = stream.rstrip(b"\0") + b"\0\0\0"
+    variants = {
+        "mini stream": core,
+        "regular sectors": core + bytes(5000),
+        "DIFAT": core + bytes(13841 * 512 - len(core)),
+    }
+    failures = 0
+    for name, data in variants.items():
+        src = os.path.join(tmp, "xlwt.bin")
+        xls = os.path.join(tmp, "xlwt.xls")
+        with open(src, "wb") as f:
+            f.write(data)
+        subprocess.run([tool, "write", src, xls], check=True)
+        try:
+            sheet = xlrd.open_workbook(xls).sheet_by_index(0)
+            ok = (sheet.name, sheet.nrows, sheet.ncols, sheet.cell_value(2, 99)) == ("Data", 3, 100, 299.0)
+            what = "ok" if ok else "other cells"
+        except Exception as e:  # xlrd refuses the container
+            ok, what = False, "xlrd: %s" % e
+        print("xlrd, workbook of %8d bytes (%s): %s" % (len(data), name, what))
+        failures += not ok
+    return failures
 
 
 def compare_corpus(tool, back):

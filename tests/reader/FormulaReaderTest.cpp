@@ -20,7 +20,12 @@ public:
         name = &sheets[i];
         return RefTarget::Sheet;
     }
-    const std::string* nameAt(std::size_t i) const override { return i < names.size() ? &names[i] : nullptr; }
+    NameUse nameText(std::size_t i, int, int, std::string& text) const override {
+        if (i == 5) return NameUse::Undecodable;
+        if (i >= names.size()) return NameUse::Missing;
+        text = names[i];
+        return NameUse::Text;
+    }
 };
 
 struct Case {
@@ -105,6 +110,8 @@ TEST_F(FormulaReaderTest, OutcomesOtherThanAFormula) {
     EXPECT_EQ(unknown.text, "Unknown function");
     EXPECT_TRUE(reader.unknownFunctionSeen());
 
+    EXPECT_EQ(decode(Bytes().u8(0x01)).outcome, FormulaOutcome::Undecodable);  // ptgExp cut short
+
     // An array constant and an external name cannot be printed.
     EXPECT_EQ(decode(Bytes().u8(0x60).zeros(7)).outcome, FormulaOutcome::Undecodable);
     EXPECT_EQ(decode(Bytes().u8(0x39).u16(1).u16(1).u16(0)).outcome, FormulaOutcome::Undecodable);
@@ -117,6 +124,7 @@ TEST_F(FormulaReaderTest, OutcomesOtherThanAFormula) {
     auto badSheet = decode(Bytes().u8(0x3A).u16(77).u16(0).u16(0));
     EXPECT_TRUE(badSheet.hasRefError);
 
+    EXPECT_EQ(decode(Bytes().u8(0x23).u16(6).u16(0)).outcome, FormulaOutcome::Undecodable);
     auto badName = decode(Bytes().u8(0x23).u16(9).u16(0).u8(0x1E).u16(3));
     EXPECT_EQ(badName.text, "=3");
     ASSERT_FALSE(reader.warnings().empty());

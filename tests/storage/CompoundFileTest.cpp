@@ -250,6 +250,57 @@ TEST(CompoundFile, CutOffFileGivesZerosOnlyForTheMissingTail) {
     EXPECT_FALSE(cut->readStream(*cut->findRootEntry("Last")));
 }
 
+TEST(CompoundFile, ContiguousStreamsAreServedInPlace) {
+    ContainerBuilder plain;
+    const auto big = plain.addStream("Big", patternBytes(9000, 1));
+    plain.addStream("Small", patternBytes(900, 2));
+    auto file = plain.build();
+    auto cf = CompoundFile::open(file);
+    ASSERT_TRUE(cf);
+    const auto span = cf->contiguousStream(*cf->findRootEntry("Big"));
+    ASSERT_TRUE(span);
+    EXPECT_EQ(span->data(), file.data() + plain.layout().sectorOffset(plain.layout().streamSectors[big][0]));
+    EXPECT_TRUE(std::equal(span->begin(), span->end(), patternBytes(9000, 1).begin()));
+    EXPECT_EQ(span->size(), 9000u);
+    EXPECT_FALSE(cf->contiguousStream(*cf->findRootEntry("Small")));  // in the mini stream
+
+    // The last sector holds 9000 - 17 * 512 = 296 bytes of the stream: a cut
+    // behind them leaves the stream whole, a cut into them does not.
+    file.resize(file.size() - 200);
+    cf = CompoundFile::open(file);
+    EXPECT_TRUE(cf->contiguousStream(*cf->findRootEntry("Big")));
+    file.resize(file.size() - 100);
+    cf = CompoundFile::open(file);
+    EXPECT_FALSE(cf->contiguousStream(*cf->findRootEntry("Big")));
+
+    ContainerBuilder scattered;
+    scattered.shuffleSectors(5);
+    scattered.addStream("Big", patternBytes(40000, 1));
+    const auto scatteredFile = scattered.build();
+    cf = CompoundFile::open(scatteredFile);
+    EXPECT_FALSE(cf->contiguousStream(*cf->findRootEntry("Big")));
+    EXPECT_EQ(cf->readStream(*cf->findRootEntry("Big")), patternBytes(40000, 1));
+}
+
+// A version 4 entry holds a 64-bit size; one near 2^64 must not wrap around
+// into a small number of sectors. (Found by the fuzzer.)
+TEST(CompoundFile, HugeVersion4SizesGiveNoData) {
+    ContainerBuilder b(12);
+    const auto id = b.addStream("Big", patternBytes(5000, 1));
+    auto file = b.build();
+    for (const std::uint64_t size : {0xFFFFFFFFFFFFFFF0ull, 0xFFFFFFFFFFFFFFFFull, 0x100000000ull}) {
+        putU32(file, b.layout().entryOffset(id) + 120, static_cast<std::uint32_t>(size));
+        putU32(file, b.layout().entryOffset(id) + 124, static_cast<std::uint32_t>(size >> 32));
+        const auto cf = CompoundFile::open(file);
+        ASSERT_TRUE(cf);
+        const DirEntry* e = cf->findRootEntry("Big");
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->size, size);
+        EXPECT_FALSE(cf->readStream(*e)) << size;
+        EXPECT_FALSE(cf->contiguousStream(*e)) << size;
+    }
+}
+
 // Some writers get the header's counts wrong; the lists themselves decide.
 TEST(CompoundFile, HeaderCountsAreNotTrusted) {
     ContainerBuilder b;

@@ -170,8 +170,32 @@ FormulaContext::RefTarget TcxExcelFileReader::sheetForRef(std::uint16_t refIndex
     return RefTarget::Sheet;
 }
 
-const std::string* TcxExcelFileReader::nameAt(std::size_t index) const {
-    return index < names_.size() ? &names_[index] : nullptr;
+// A name the book defines reads as itself. Any other (hidden, built-in, or
+// one whose formula is more than one reference) stands for its own formula,
+// decoded at the cell and put in parentheses, so the cell computes what the
+// file computed.
+FormulaContext::NameUse TcxExcelFileReader::nameText(std::size_t index, int col, int row, std::string& text) const {
+    if (index >= names_.size()) return NameUse::Missing;
+    const NameEntry& entry = names_[index];
+    if (entry.defined) {
+        text = entry.name;
+        return NameUse::Text;
+    }
+    constexpr int kMaxNameDepth = 8;  // names referring to names, or to themselves
+    if (entry.tokens.empty() || nameDepth_ >= kMaxNameDepth) return NameUse::Undecodable;
+    ++nameDepth_;
+    TcxFormulaReader decoder(*this, locale_);
+    DecodedFormula d;
+    try {
+        d = decoder.DecodeFormula(col, row, entry.tokens);
+    } catch (...) {
+        --nameDepth_;
+        return NameUse::Undecodable;
+    }
+    --nameDepth_;
+    if (d.outcome != FormulaOutcome::Formula || d.hasRefError) return NameUse::Undecodable;
+    text = "(" + d.text.substr(1) + ")";
+    return NameUse::Text;
 }
 
 std::vector<std::string> TcxExcelFileReader::warnings() const {

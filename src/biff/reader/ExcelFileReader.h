@@ -77,7 +77,7 @@ private:
 
     // FormulaContext
     RefTarget sheetForRef(std::uint16_t refIndex, const std::string*& name) const override;
-    const std::string* nameAt(std::size_t index) const override;
+    NameUse nameText(std::size_t index, int col, int row, std::string& text) const override;
 
     // Workbook globals (GlobalsRecords.cpp)
     void readBof(const Record& record);
@@ -142,7 +142,14 @@ private:
 
     StyleTables styles_;
     std::vector<StyleId> xfStyles_;  // book style of each XF record
-    std::vector<std::string> names_;
+    // Every NAME record: its text, whether the book defines it, its tokens.
+    struct NameEntry {
+        std::string name;
+        bool defined = false;
+        std::vector<std::uint8_t> tokens;
+    };
+    std::vector<NameEntry> names_;
+    mutable int nameDepth_ = 0;
     // EXTERNSHEET: per reference index its first and last sheet and whether
     // its SUPBOOK is this workbook.
     struct ExternRef {

@@ -135,7 +135,10 @@ void TcxFormulaReader::binary(const char* op) {
 void TcxFormulaReader::function(std::uint16_t number, std::size_t argc, bool variable) {
     (void)variable;  // a two-argument IF stays two-argument: the engine gives FALSE, not 0
     const TcxExcelFuncDefinition* f = findExcelFunction(number);
-    if (!f) throw UnknownFunctionHit{};
+    if (!f) {
+        warnings_.push_back("Unknown function number " + std::to_string(number));
+        throw UnknownFunctionHit{};
+    }
     if (!variable) argc = f->argCount;
     if (stack_.size() < argc) throw ReaderError(ReaderFault::FormulaStack, "formula: function lacks arguments");
     std::string call(f->name);
@@ -198,6 +201,8 @@ DecodedFormula TcxFormulaReader::DecodeFormula(int baseColumn, int baseRow, std:
             const std::uint8_t ptg = token < 0x20 ? token : static_cast<std::uint8_t>((token & 0x1F) | 0x20);
             switch (ptg) {
             case ptgExp:
+                // A ptgExp cut short names no anchor: the cell keeps its value.
+                if (r.remaining() < 4) throw Undecodable{};
                 result.outcome = FormulaOutcome::SharedReference;
                 result.anchorRow = r.u16();
                 result.anchorColumn = r.u16();
@@ -260,8 +265,11 @@ DecodedFormula TcxFormulaReader::DecodeFormula(int baseColumn, int baseRow, std:
             case ptgName: {
                 const std::uint16_t index = r.u16();
                 r.skip(2);
-                const std::string* name = index > 0 ? context_.nameAt(index - 1u) : nullptr;
-                if (name) stack_.push_back(*name);
+                std::string text;
+                const auto use = index > 0 ? context_.nameText(index - 1u, baseColumn_, baseRow_, text)
+                                           : FormulaContext::NameUse::Missing;
+                if (use == FormulaContext::NameUse::Undecodable) throw Undecodable{};
+                if (use == FormulaContext::NameUse::Text) stack_.push_back(std::move(text));
                 else warnings_.push_back("Invalid name reference: " + std::to_string(static_cast<int>(index) - 1));
                 break;
             }

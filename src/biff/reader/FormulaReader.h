@@ -24,8 +24,14 @@ public:
     };
     // What an EXTERNSHEET reference index names.
     virtual RefTarget sheetForRef(std::uint16_t refIndex, const std::string*& name) const = 0;
-    // The text of the NAME record `index` (0-based); nullptr when missing.
-    virtual const std::string* nameAt(std::size_t index) const = 0;
+    enum class NameUse : std::uint8_t {
+        Text,        // `text` is what the name stands for in a formula
+        Missing,     // no NAME record of that index
+        Undecodable, // the name's own formula cannot be printed
+    };
+    // What a ptgName of NAME record `index` (0-based) reads as in the formula
+    // of the cell (col, row).
+    virtual NameUse nameText(std::size_t index, int col, int row, std::string& text) const = 0;
 };
 
 // How a decoding ended.

@@ -114,10 +114,12 @@ void TcxExcelFileReader::readName(std::span<const std::uint8_t> data) {
     std::string name = readShortString(r, length);
     if ((options & kNameBuiltIn) && !name.empty() && static_cast<unsigned char>(name[0]) < kBuiltInNames.size())
         name = std::string(kBuiltInNames[static_cast<unsigned char>(name[0])]);
-    names_.push_back(name);
-    if (formulaLength == 0 || options != 0 || !r.canRead(1)) return;
-
+    NameEntry& entry = names_.emplace_back();
+    entry.name = name;
     auto tokens = r.bytes(std::min(formulaLength, r.remaining()));
+    entry.tokens.assign(tokens.begin(), tokens.end());
+    if (formulaLength == 0 || options != 0 || tokens.empty()) return;
+
     ByteReader t(tokens);
     const std::uint8_t token = t.u8();
     // A reference without a sheet belongs to the name's own sheet (itab is
@@ -159,7 +161,10 @@ void TcxExcelFileReader::readName(std::span<const std::uint8_t> data) {
     if (bookSheet < 0) return;
     area.right = std::min(area.right, kSheetColumns - 1);
     area.left = std::min(area.left, kSheetColumns - 1);
+    // Only a name that is exactly this one reference is defined.
+    if (t.remaining() != 0) return;
     book_.defineName(name, bookSheet, area);
+    entry.defined = true;
 }
 
 // [MS-XLS] 2.4.207 Protect: the sheet's, or the workbook's before any sheet.

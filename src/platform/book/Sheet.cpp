@@ -310,6 +310,21 @@ FormulaId TcxBookSheet::formulaAt(int col, int row) const {
     return s && s->kind == CellKind::Formula ? s->ref : kNoFormula;
 }
 
+std::vector<TcxBookSheet::FormulaCell> TcxBookSheet::formulaCells() const {
+    std::vector<FormulaCell> out;
+    for (int c = 0; c < static_cast<int>(columns_.size()); ++c) {
+        const Column& col = columns_[c];
+        for (std::size_t ci = 0; ci < col.chunks.size(); ++ci) {
+            if (!col.chunks[ci]) continue;
+            for (int i = 0; i < kChunkRows; ++i) {
+                const Slot& s = col.chunks[ci]->slots[i];
+                if (s.kind == CellKind::Formula) out.push_back({c, static_cast<int>(ci) * kChunkRows + i, s.ref});
+            }
+        }
+    }
+    return out;
+}
+
 void TcxBookSheet::visitCells(const CellRange& r, CellVisitor& visitor) const {
     const int right = std::min(r.right, static_cast<int>(columns_.size()) - 1);
     for (int c = std::max(r.left, 0); c <= right; ++c) {

@@ -103,6 +103,12 @@ public:
     std::optional<CellRange> usedRange() const;
     // The formula id of a formula cell; kNoFormula otherwise.
     FormulaId formulaAt(int col, int row) const;
+    // Positions and ids of every formula cell, column by column.
+    struct FormulaCell {
+        int col, row;
+        FormulaId id;
+    };
+    std::vector<FormulaCell> formulaCells() const;
     // Reports the present cells of a range (FormulaContext::visitCells).
     void visitCells(const CellRange& range, CellVisitor& visitor) const;
 

@@ -77,6 +77,14 @@ public:
 
     // Prepared by makeShiftCells.
     std::vector<PlacedCell> removed_;  // delete: the deleted cells; insert: blanks pushed off
+    // Every formula of the book as its text before the edit. Undo puts these
+    // texts back: an edit may have turned references into #REF! or shrunk
+    // ranges, which no inverse shift can restore.
+    struct FormulaText {
+        int sheet, col, row;
+        std::string text;
+    };
+    std::vector<FormulaText> formulasBefore_;
     std::vector<CellRange> mergesBefore_, mergesAfter_;
     std::vector<TcxSSHeaderEntry> colsBefore_, rowsBefore_;
 
@@ -85,18 +93,28 @@ public:
         // The deleted cells as they are now (formula ids change when a step
         // before this one was undone and redone).
         if (!insert_) removed_ = s.cellsIn(rect_);
+        formulasBefore_.clear();
+        for (const auto& sheet : core.sheets)
+            for (const auto& f : sheet->formulaCells())
+                formulasBefore_.push_back({sheet->index(), f.col, f.row, core.engine->text(f.id)});
         applyShift(s, rect_, mode_, insert_);
         s.merges() = mergesAfter_;
-        adjustment_ = core.engine->adjust({sheet_, rect_, mode_, insert_});
+        core.engine->adjust({sheet_, rect_, mode_, insert_});
         core.changed({BookChange::Kind::Structure, sheet_, rect_});
     }
 
     void undo(BookCore& core) override {
         TcxBookSheet& s = core.sheetAt(sheet_);
+        // Cells and the engine's formula positions move back; texts the
+        // edit changed are then set again.
         applyShift(s, rect_, mode_, !insert_);
-        core.engine->undoAdjust(adjustment_);
-        adjustment_ = FormulaAdjustment{};
+        core.engine->adjust({sheet_, rect_, mode_, !insert_});
         for (const PlacedCell& p : removed_) s.put(p.col, p.row, p.data);
+        for (const FormulaText& f : formulasBefore_) {
+            TcxBookSheet& fs = core.sheetAt(f.sheet);
+            const FormulaId id = fs.formulaAt(f.col, f.row);
+            if (id == kNoFormula || core.engine->text(id) != f.text) fs.setCellFormula(f.col, f.row, f.text);
+        }
         s.merges() = mergesBefore_;
         s.columnEntries() = colsBefore_;
         s.rowEntries() = rowsBefore_;
@@ -108,7 +126,6 @@ private:
     CellRange rect_;
     ShiftMode mode_;
     bool insert_;
-    FormulaAdjustment adjustment_;
 };
 
 }  // namespace

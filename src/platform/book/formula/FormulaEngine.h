@@ -72,6 +72,9 @@ public:
     // Calls the visitor once for every non-empty cell of the range, in any
     // order, and never for empty cells, so that SUM(A1:A65536) costs what
     // the column holds. Formula cells are reported through formula().
+    // The visitor may evaluate other formulas, which calls back into the
+    // context (so this must be re-entrant), and may leave by an exception
+    // (a very long chain of formulas is evaluated in pieces).
     virtual void visitCells(int sheet, const CellRange& range, CellVisitor& visitor) const = 0;
 
     virtual int sheetCount() const = 0;
@@ -163,7 +166,8 @@ public:
     // the original text when it did not parse.
     std::string text(FormulaId id) const;
     bool parsed(FormulaId id) const;
-    // The value, calculated first when it is out of date.
+    // The value, calculated first when it is out of date. The reference is
+    // valid until the next call that changes formulas.
     const Value& value(FormulaId id);
 
     // A cell that holds no formula changed its value (or was cleared).

@@ -1,6 +1,7 @@
 // Compiled tokens back to formula text. The layout follows the reader's
 // token decoder (no spaces around operators, parentheses only where a
 // ptgParen stands), so a formula read from a file prints as it was read.
+#include <charconv>
 #include <vector>
 
 #include "platform/book/formula/FormulaParser.h"
@@ -56,6 +57,36 @@ std::string concat(std::string_view a, const std::string& b, std::string_view c)
     std::string out;
     out.reserve(a.size() + b.size() + c.size());
     out.append(a).append(b).append(c);
+    return out;
+}
+
+// A number constant: the 15-digit general text when it reads back as the
+// same double, else the shortest text that does, so that printing and
+// parsing a formula never changes its constants.
+std::string constantText(double v, char decimal) {
+    std::string text = numberText(v, decimal);
+    std::string plain = text;
+    for (char& c : plain)
+        if (c == decimal) c = '.';
+    double back = 0;
+    const auto [end, ec] = std::from_chars(plain.data(), plain.data() + plain.size(), back);
+    if (ec == std::errc() && end == plain.data() + plain.size() && back == v) return text;
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    std::string out;
+    for (const char* p = buf; p != r.ptr; ++p) {
+        if (*p == '.') {
+            out += decimal;
+        } else if (*p == 'e') {
+            out += 'E';
+            if (p[1] == '+') ++p;
+            const bool minus = p[1] == '-';
+            if (minus) out += '-', ++p;
+            while (p[1] == '0' && p + 2 != r.ptr) ++p;  // E-07 -> E-7
+        } else {
+            out += *p;
+        }
+    }
     return out;
 }
 
@@ -125,7 +156,7 @@ std::string printFormula(std::span<const std::uint8_t> code, const FormulaContex
             }
             case ptg::Bool: stack.emplace_back(p[0] ? kTrueText : kFalseText); break;
             case ptg::Int: stack.push_back(std::to_string(ptg::u16(p))); break;
-            case ptg::Num: stack.push_back(numberText(ptg::f64(p), locale.decimalSeparator)); break;
+            case ptg::Num: stack.push_back(constantText(ptg::f64(p), locale.decimalSeparator)); break;
             case ptg::Func:
             case ptg::FuncVar: {
                 const std::uint16_t number = ptg::u16(t == ptg::Func ? p : p + 1);

@@ -296,7 +296,13 @@ int compareValues(const Operand& a0, const Operand& b0) {
     fillEmpty(b, a);
     auto rank = [](const Operand& o) { return o.kind == Kind::Number ? 0 : o.kind == Kind::Text ? 1 : 2; };
     if (rank(a) != rank(b)) return rank(a) < rank(b) ? -1 : 1;
-    if (a.kind == Kind::Number) return a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
+    if (a.kind == Kind::Number) {
+        // Numbers equal to 15 significant digits are equal, so that
+        // 0.1+0.2=0.3 holds as it does in Excel.
+        const double scale = std::max(std::fabs(a.number), std::fabs(b.number));
+        if (a.number == b.number || std::fabs(a.number - b.number) <= scale * 1e-15) return 0;
+        return a.number < b.number ? -1 : 1;
+    }
     if (a.kind == Kind::Bool) return a.boolean == b.boolean ? 0 : (a.boolean ? 1 : -1);
     const std::size_t n = std::min(a.text.size(), b.text.size());
     for (std::size_t i = 0; i < n; ++i) {
