@@ -5,6 +5,7 @@
 #include "biff/reader/ExcelFileReader.h"
 #include "common/MappedFile.h"
 #include "platform/book/Book.h"
+#include "platform/tables/Import.h"
 #include "probe/XLSRead.h"
 
 #include <algorithm>
@@ -254,13 +255,16 @@ int runDump(Args args, std::ostream& out, std::ostream& err) {
         const std::string version(probe::versionText(probe.FileVersion()));
         probe.CloseFile();
 
-        // Older versions reach the book's load too, which refuses them with
-        // its own message until their import is wired in.
-        // The file is mapped rather than read: the load parses it in place.
-        const MappedFile file(path);
         TcxSpreadSheetBook book;
-        biff::TcxExcelFileFormat format;
-        book.loadFromBytes(file.bytes(), format);
+        if (probe.FileVersion() == probe::xvExcel97) {
+            // The file is mapped rather than read: the load parses it in place.
+            const MappedFile file(path);
+            biff::TcxExcelFileFormat format;
+            book.loadFromBytes(file.bytes(), format);
+        } else {
+            // Older versions are imported as Open does when the user agrees.
+            tables::importWorkbook(path, book);
+        }
         if (sheetNumber > book.sheetCount()) throw ESpreadSheetError(BookErrorCode::InvalidPageNumber);
 
         Out o(out);

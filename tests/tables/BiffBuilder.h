@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@ using Bytes = std::vector<std::uint8_t>;
 class BiffBuilder {
 public:
     explicit BiffBuilder(int version) : version_(version) {}
+    std::set<std::string> hidden;  // sheets workbook() marks hidden
     int version() const { return version_; }
     Bytes& bytes() { return out_; }
 
@@ -138,7 +140,7 @@ public:
         for (const auto& [name, fn] : sheets) {
             Bytes d;
             u32(d, 0);
-            d.push_back(0);
+            d.push_back(hidden.count(name) ? 1 : 0);  // hsState
             d.push_back(0);
             if (version_ == 8) {
                 d.push_back(static_cast<std::uint8_t>(name.size()));

@@ -75,6 +75,19 @@ TEST_F(Import, SheetsValuesAndBoldHeadings) {
     EXPECT_EQ(book.sheet(0).cellStyle(4, 3).Format, 22);
 }
 
+TEST_F(Import, HiddenSheetStaysHidden) {
+    BiffBuilder b(5);
+    b.hidden = {"Secret"};
+    b.workbook({{"Open", [](BiffBuilder& sh) { sh.number(0, 0, 1); }},
+                {"Secret", [](BiffBuilder& sh) { sh.number(0, 0, 2); }}});
+    TcxSpreadSheetBook book;
+    importWorkbook(file(b.bytes(), "hidden.xls"), book);
+    ASSERT_EQ(book.sheetCount(), 2);
+    EXPECT_TRUE(book.sheet(0).visible());
+    EXPECT_FALSE(book.sheet(1).visible());
+    EXPECT_EQ(book.cellValue(1, 0, 0), Value{2.0});
+}
+
 TEST_F(Import, DateSystemOfTheFileIsKept) {
     const Bytes bytes = sheetFile(4, {{0, 0, s("d")}, {1, 0, 35064.0, kDate}}, 0, 0,
                                   [](BiffBuilder& b) { b.dateMode1904(); });

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace gridmont::tables::test {
 namespace {
 
@@ -50,6 +52,73 @@ TEST(Values, SheetNamesUseTheCodePageToo) {
     BiffBuilder b(5);
     b.workbook({{"\xC4rger", [](BiffBuilder&) {}}}, [](BiffBuilder& g) { g.codePage(1252); });
     EXPECT_EQ(readWorkbook(b.bytes(), "n.xls").worksheets.at(0).name, "\xC3\x84rger");
+}
+
+// Records of one BIFF version met in a file of another, text that goes on in
+// CONTINUE, and a code page named only by the fonts: all from files of real
+// writers (sheetjs_biff3_values, Test_git_issue_368_label_xf, Test_git_issue_411).
+TEST(Values, WritersQuirks) {
+    struct Case {
+        const char* what;
+        int version;
+        std::function<void(BiffBuilder&)> globals, cells;
+        std::vector<std::string> texts;
+    };
+    auto header2 = [](std::uint16_t col) {  // row 0, BIFF2 attribute bytes, format 0
+        Bytes d;
+        BiffBuilder::u16(d, 0);
+        BiffBuilder::u16(d, col);
+        d.insert(d.end(), {0, 0, 0});
+        return d;
+    };
+    const Case cases[] = {
+        {"BIFF2 NUMBER, INTEGER and LABEL in a BIFF3 file", 3, {},
+         [&](BiffBuilder& b) {
+             Bytes n = header2(0);
+             BiffBuilder::f64(n, 2.5);
+             b.record(0x0003, n);
+             Bytes i = header2(1);
+             BiffBuilder::u16(i, 7);
+             b.record(0x0002, i);
+             Bytes l = header2(2);
+             BiffBuilder::str8(l, "two");
+             b.record(0x0004, l);
+         },
+         {"2.5", "7", "two"}},
+        {"BIFF3 LABEL in a BIFF2 file", 2, {},
+         [](BiffBuilder& b) {
+             Bytes l;
+             for (std::uint16_t v : {0, 0, 0, 3}) BiffBuilder::u16(l, v);  // row, col, XF, length
+             l.insert(l.end(), {'a', 'b', 'c'});
+             b.record(0x0204, l);
+         },
+         {"abc"}},
+        {"LABEL continued", 5, {},
+         [](BiffBuilder& b) {
+             Bytes l;
+             for (std::uint16_t v : {0, 0, 0, 6}) BiffBuilder::u16(l, v);
+             l.insert(l.end(), {'a', 'b', 'c'});
+             b.record(0x0204, l);
+             b.record(0x003C, Bytes{'d', 'e', 'f'});
+         },
+         {"abcdef"}},
+        {"code page from the fonts' character set", 5,
+         [](BiffBuilder& g) {
+             Bytes font(14, 0);
+             font[12] = 204;  // RUSSIAN_CHARSET
+             BiffBuilder::str8(font, "Arial");
+             g.record(0x0031, font);
+         },
+         [](BiffBuilder& b) { b.label(0, 0, "\xCF\xF0\xE8"); },
+         {"\xD0\x9F\xD1\x80\xD0\xB8"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BiffBuilder b(c.version);
+        if (c.version <= 4) b.worksheet(c.cells);
+        else b.workbook({{"Q", c.cells}}, c.globals);
+        EXPECT_EQ(texts(readWorkbook(b.bytes(), "q.xls")), c.texts);
+    }
 }
 
 struct DateCase {

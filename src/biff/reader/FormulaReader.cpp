@@ -135,7 +135,10 @@ void TcxFormulaReader::binary(const char* op) {
 void TcxFormulaReader::function(std::uint16_t number, std::size_t argc, bool variable) {
     (void)variable;  // a two-argument IF stays two-argument: the engine gives FALSE, not 0
     const TcxExcelFuncDefinition* f = findExcelFunction(number);
-    if (!f) throw UnknownFunctionHit{};
+    if (!f) {
+        warnings_.push_back("Unknown function number " + std::to_string(number));
+        throw UnknownFunctionHit{};
+    }
     if (!variable) argc = f->argCount;
     if (stack_.size() < argc) throw ReaderError(ReaderFault::FormulaStack, "formula: function lacks arguments");
     std::string call(f->name);
@@ -198,6 +201,8 @@ DecodedFormula TcxFormulaReader::DecodeFormula(int baseColumn, int baseRow, std:
             const std::uint8_t ptg = token < 0x20 ? token : static_cast<std::uint8_t>((token & 0x1F) | 0x20);
             switch (ptg) {
             case ptgExp:
+                // A ptgExp cut short names no anchor: the cell keeps its value.
+                if (r.remaining() < 4) throw Undecodable{};
                 result.outcome = FormulaOutcome::SharedReference;
                 result.anchorRow = r.u16();
                 result.anchorColumn = r.u16();

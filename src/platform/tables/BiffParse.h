@@ -22,7 +22,7 @@ constexpr std::uint16_t DIMENSIONS2 = 0x0000, BLANK2 = 0x0001, INTEGER2 = 0x0002
                         LABEL2 = 0x0004, BOOLERR2 = 0x0005, FORMULA2 = 0x0006, STRING2 = 0x0007,
                         BOF2 = 0x0009, EOF_ = 0x000A, FORMAT2 = 0x001E, DATEMODE = 0x0022,
                         FILEPASS = 0x002F, CONTINUE = 0x003C, CODEPAGE = 0x0042, XF2 = 0x0043,
-                        IXFE2 = 0x0044, BOUNDSHEET = 0x0085, BUNDLESHEET4 = 0x008F, MULRK = 0x00BD,
+                        IXFE2 = 0x0044, FONT = 0x0031, BOUNDSHEET = 0x0085, BUNDLESHEET4 = 0x008F, MULRK = 0x00BD,
                         RSTRING = 0x00D6, XF5 = 0x00E0, SST = 0x00FC, LABELSST = 0x00FD,
                         NUMBER = 0x0203, LABEL = 0x0204, BOOLERR = 0x0205, FORMULA3 = 0x0206,
                         STRING = 0x0207, BOF3 = 0x0209, XF3 = 0x0243, RK = 0x027E, FORMULA4 = 0x0406,
@@ -99,6 +99,9 @@ struct Context {
     bool pendingString = false;
     CellRecord pending;
     std::uint16_t ixfe = 0;  // BIFF2 IXFE: XF of the next cell whose attributes say 63
+    // Without a CODEPAGE record, the fonts' character set names the code page.
+    bool codePageSeen = false;
+    std::vector<std::pair<std::uint8_t, int>> charsetCounts;
 
     Context(Workbook& b, const std::string& p) : book(b), path(p) {}
     FormatClass formatOfXf(std::uint16_t xf) const {

@@ -8,13 +8,15 @@ namespace gridmont::tables::biff {
 
 namespace {
 
-// The cell header: BIFF2 has row, col and 3 attribute bytes whose second byte
-// holds the FORMAT index; BIFF3 and later have row, col and an XF index.
-CellRecord readHeader(Context& ctx, ByteReader& r) {
+// The cell header: BIFF2 records (ids below 0x100) have row, col and 3
+// attribute bytes whose second byte holds the FORMAT index; BIFF3 and later
+// records have row, col and an XF index. Some writers put BIFF2 records in
+// BIFF3 and BIFF4 files and the other way round, so the record decides.
+CellRecord readHeader(Context& ctx, ByteReader& r, bool biff2Layout) {
     CellRecord c;
     c.row = r.u16();
     c.col = r.u16();
-    if (ctx.version == 2) {
+    if (biff2Layout) {
         const std::uint8_t a0 = r.u8();
         const std::uint8_t a1 = r.u8();
         r.u8();
@@ -62,8 +64,8 @@ double decodeRk(std::uint32_t rk) {
 }
 
 // BOOLERR: bBoolErr, fError ([MS-XLS] 2.4.24).
-void readBoolErr(Context& ctx, ByteReader& r, Worksheet& sheet) {
-    CellRecord c = readHeader(ctx, r);
+void readBoolErr(Context& ctx, ByteReader& r, Worksheet& sheet, bool biff2Layout) {
+    CellRecord c = readHeader(ctx, r, biff2Layout);
     const std::uint8_t value = r.u8();
     const std::uint8_t isError = r.u8();
     c.kind = isError ? CellKind::Error : CellKind::Bool;
@@ -74,8 +76,8 @@ void readBoolErr(Context& ctx, ByteReader& r, Worksheet& sheet) {
 // FORMULA: only the cached result matters here ([MS-XLS] 2.5.133 FormulaValue):
 // a double, or 0xFFFF in bytes 6-7 with a type in byte 0 (0 string in the
 // following STRING record, 1 boolean, 2 error, 3 empty string).
-void readFormula(Context& ctx, ByteReader& r, Worksheet& sheet) {
-    CellRecord c = readHeader(ctx, r);
+void readFormula(Context& ctx, ByteReader& r, Worksheet& sheet, bool biff2Layout) {
+    CellRecord c = readHeader(ctx, r, biff2Layout);
     const auto result = r.bytes(8);
     if (result[6] == 0xFF && result[7] == 0xFF) {
         switch (result[0]) {
@@ -103,11 +105,10 @@ void readFormula(Context& ctx, ByteReader& r, Worksheet& sheet) {
 }
 
 // STRING: the text result of the FORMULA before it.
-void readString(Context& ctx, ByteReader& r, Worksheet& sheet) {
+void readString(Context& ctx, ByteReader& r, Worksheet& sheet, bool biff2Layout) {
     if (!ctx.pendingString) return;
     ctx.pendingString = false;
-    std::string s = ctx.version == 8 ? readUnicodeString(r, true)
-                                     : readByteString(ctx, r, ctx.version == 2 ? 1 : 2);
+    std::string s = ctx.version == 8 ? readUnicodeString(r, true) : readByteString(ctx, r, biff2Layout ? 1 : 2);
     addText(ctx, sheet, ctx.pending, std::move(s));
 }
 
@@ -128,59 +129,52 @@ void readMulRk(Context& ctx, ByteReader& r, Worksheet& sheet) {
 
 bool readCellRecord(Context& ctx, const Record& rec, Worksheet& sheet) {
     ByteReader r(rec.data);
-    const bool v2 = ctx.version == 2;
     const std::uint16_t rid = rec.id;
-    if (rid != id::STRING && rid != id::STRING2) {
+    // 0x0006 is FORMULA in BIFF2 and again in BIFF5/8, with their own layouts.
+    const bool old = rid < 0x0100 && !(rid == id::FORMULA2 && ctx.version >= 5);
+    if (rid != id::STRING && rid != id::STRING2 && rid != id::IXFE2) {
         // A cell record between FORMULA and its STRING: the string is missing.
         if (rid == id::NUMBER || rid == id::LABEL || rid == id::LABELSST || rid == id::RK ||
             rid == id::MULRK || rid == id::BOOLERR || rid == id::FORMULA3 || rid == id::FORMULA4 ||
-            (rid <= id::FORMULA2 && rid >= id::INTEGER2))
+            rid == id::RSTRING || (rid <= id::FORMULA2 && rid >= id::INTEGER2))
             ctx.pendingString = false;
     }
     switch (rid) {
-    case id::INTEGER2:
-        if (!v2) return false;
-        {
-            CellRecord c = readHeader(ctx, r);
-            addNumber(sheet, c, r.u16());
-        }
+    case id::INTEGER2: {
+        CellRecord c = readHeader(ctx, r, true);
+        addNumber(sheet, c, r.u16());
         return true;
+    }
     case id::NUMBER2:
-        if (!v2) return false;
-        [[fallthrough]];
     case id::NUMBER: {
-        CellRecord c = readHeader(ctx, r);
+        CellRecord c = readHeader(ctx, r, old);
         addNumber(sheet, c, r.f64());
         return true;
     }
-    case id::LABEL2:
-        if (!v2) return false;
-        {
-            CellRecord c = readHeader(ctx, r);
-            addText(ctx, sheet, c, readByteString(ctx, r, 1));
-        }
+    case id::LABEL2: {
+        CellRecord c = readHeader(ctx, r, true);
+        addText(ctx, sheet, c, readByteString(ctx, r, 1));
         return true;
+    }
     case id::LABEL:
     case id::RSTRING: {
-        CellRecord c = readHeader(ctx, r);
+        CellRecord c = readHeader(ctx, r, false);
         addText(ctx, sheet, c, ctx.version == 8 ? readUnicodeString(r, true) : readByteString(ctx, r, 2));
         return true;
     }
     case id::LABELSST: {
-        CellRecord c = readHeader(ctx, r);
+        CellRecord c = readHeader(ctx, r, false);
         const std::uint32_t isst = r.u32();
         // An index past the table names no string; the cell is left empty.
         if (isst < ctx.sst.size()) addText(ctx, sheet, c, ctx.sst[isst]);
         return true;
     }
     case id::BOOLERR2:
-        if (!v2) return false;
-        [[fallthrough]];
     case id::BOOLERR:
-        readBoolErr(ctx, r, sheet);
+        readBoolErr(ctx, r, sheet, old);
         return true;
     case id::RK: {
-        CellRecord c = readHeader(ctx, r);
+        CellRecord c = readHeader(ctx, r, false);
         addNumber(sheet, c, decodeRk(r.u32()));
         return true;
     }
@@ -190,17 +184,15 @@ bool readCellRecord(Context& ctx, const Record& rec, Worksheet& sheet) {
     case id::FORMULA2:  // also BIFF5/8 FORMULA (0x0006)
     case id::FORMULA3:
     case id::FORMULA4:
-        readFormula(ctx, r, sheet);
+        readFormula(ctx, r, sheet, old);
         return true;
     case id::STRING2:
-        if (!v2) return false;
-        [[fallthrough]];
     case id::STRING:
-        readString(ctx, r, sheet);
+        readString(ctx, r, sheet, old);
         return true;
     case id::IXFE2:
-        if (v2) ctx.ixfe = r.u16();
-        return v2;
+        ctx.ixfe = r.u16();
+        return true;
     default:
         return false;
     }

@@ -129,6 +129,8 @@ ImportResult importWorkbook(const std::string& path, TcxSpreadSheetBook& book) {
         if (i == 0) book.renameSheet(0, sheetCaption(names[i], book, 0));
         else book.appendSheet(sheetCaption(names[i], book, index));
         if (table) result.cells += importTable(wb, *table, book, index);
+        // A hidden worksheet stays hidden (the sheet list of DAO shows it all the same).
+        if (i < wb.worksheets.size() && !wb.worksheets[i].visible) book.setSheetVisible(index, false);
         ++result.sheets;
     }
     connection.close();

@@ -122,8 +122,8 @@ Table makeTable(const Workbook& book, const Worksheet& sheet) {
 }
 
 std::string numberText(double v) {
-    if (std::isnan(v)) return "NaN";
-    if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
+    if (std::isnan(v)) return "nan";
+    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
     if (v == 0) return "0";
     char buf[64];
     const auto r = std::to_chars(buf, buf + sizeof buf, v);

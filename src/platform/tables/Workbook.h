@@ -32,6 +32,7 @@ static_assert(sizeof(CellRecord) == 16);
 
 struct Worksheet {
     std::string name;
+    bool visible = true;  // false for a hidden sheet (BOUNDSHEET hsState)
     std::vector<CellRecord> cells;  // sorted by row, then column; no duplicates
 };
 

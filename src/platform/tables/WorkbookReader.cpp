@@ -92,7 +92,19 @@ struct SheetEntry {
     std::string name;
     std::uint32_t offset = 0;
     bool worksheet = true;
+    bool visible = true;
 };
+
+// The Windows code page of a font character set; 0 for ANSI, default, symbol
+// and unknown sets.
+std::uint16_t charsetCodePage(std::uint8_t charset) {
+    static constexpr std::pair<std::uint8_t, std::uint16_t> kSets[] = {
+        {128, 932}, {129, 949}, {130, 1361}, {134, 936}, {136, 950}, {161, 1253}, {162, 1254},
+        {163, 1258}, {177, 1255}, {178, 1256}, {186, 1257}, {204, 1251}, {222, 874}, {238, 1250}};
+    for (const auto& [set, cp] : kSets)
+        if (set == charset) return cp;
+    return 0;
+}
 
 // Records every substream may hold: encryption, code page, date system.
 bool readSettingRecord(Context& ctx, const Record& rec) {
@@ -104,8 +116,26 @@ bool readSettingRecord(Context& ctx, const Record& rec) {
         const std::uint16_t cp = r.u16();
         ctx.decoder.setCodePage(cp);
         ctx.book.codePage = cp;
+        ctx.codePageSeen = true;
         return true;
     }
+    case id::FONT:
+        // [MS-XLS] 2.4.122 FONT bCharSet (BIFF5 and later): a workbook without
+        // CODEPAGE is read in the code page of its fonts' character set
+        // (Test_git_issue_411: Cyrillic fonts, no CODEPAGE).
+        if (ctx.version >= 5 && !ctx.codePageSeen && rec.data.size() >= 13) {
+            if (const std::uint16_t cp = charsetCodePage(rec.data[12])) {
+                auto& counts = ctx.charsetCounts;
+                auto it = std::find_if(counts.begin(), counts.end(), [&](const auto& e) { return e.first == rec.data[12]; });
+                if (it == counts.end()) counts.emplace_back(rec.data[12], 1);
+                else ++it->second;
+                const auto best = std::max_element(counts.begin(), counts.end(),
+                                                   [](const auto& a, const auto& b) { return a.second < b.second; });
+                ctx.decoder.setCodePage(charsetCodePage(best->first));
+                ctx.book.codePage = ctx.decoder.codePage();
+            }
+        }
+        return true;
     case id::DATEMODE:
         ctx.book.date1904 = r.u16() == 1;
         return true;
@@ -143,6 +173,16 @@ void readWorksheet(Context& ctx, RecordCursor& cursor, Worksheet& sheet) {
             skipSubstream(cursor);
             continue;
         }
+        if (rec.id == id::LABEL && ctx.version < 8 && cursor.peekId() == id::CONTINUE) {
+            // A BIFF3-5 text longer than one record goes on in CONTINUE records.
+            std::vector<std::uint8_t> joined(rec.data.begin(), rec.data.end());
+            while (cursor.peekId() == id::CONTINUE) {
+                const auto more = cursor.next().data;
+                joined.insert(joined.end(), more.begin(), more.end());
+            }
+            readCellRecord(ctx, Record{rec.id, rec.offset, joined}, sheet);
+            continue;
+        }
         if (readCellRecord(ctx, rec, sheet)) continue;
         if (ctx.version <= 4 && readStyleRecord(ctx, rec)) continue;
         readSettingRecord(ctx, rec);
@@ -166,7 +206,7 @@ SheetEntry readBoundSheet(Context& ctx, const Record& rec) {
     ByteReader r(rec.data);
     SheetEntry e;
     e.offset = r.u32();
-    r.u8();
+    e.visible = (r.u8() & 0x03) == 0;  // hsState: 1 hidden, 2 very hidden
     e.worksheet = r.u8() == 0;
     e.name = ctx.version == 8 ? readUnicodeString(r, false) : readByteString(ctx, r, 1);
     return e;
@@ -229,6 +269,7 @@ void readStream(Context& ctx, std::span<const std::uint8_t> stream) {
             if (!e.worksheet) continue;
             Worksheet sheet;
             sheet.name = e.name;
+            sheet.visible = e.visible;
             cursor.seek(e.offset);
             if (cursor.atEnd() || !isBof(cursor.peekId()))
                 ctx.broken("sheet \"" + e.name + "\" does not start with BOF at offset " + std::to_string(e.offset));
@@ -251,8 +292,11 @@ void readStream(Context& ctx, std::span<const std::uint8_t> stream) {
             sb.skip(2);
             const std::uint16_t sheetType = sb.canRead(2) ? sb.u16() : dt::Worksheet;
             if (sheetType != dt::Worksheet || ctx.namesOnly) {
-                if (sheetType == dt::Worksheet)
-                    book.worksheets.push_back({i < entries.size() ? entries[i].name : "Sheet" + std::to_string(i + 1), {}});
+                if (sheetType == dt::Worksheet) {
+                    Worksheet named;
+                    named.name = i < entries.size() ? entries[i].name : "Sheet" + std::to_string(i + 1);
+                    book.worksheets.push_back(std::move(named));
+                }
                 skipSubstream(cursor);
                 continue;
             }
