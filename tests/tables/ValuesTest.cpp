@@ -336,3 +336,41 @@ TEST(Values, CompoundDocumentsSmallAndLarge) {
 
 }  // namespace
 }  // namespace gridmont::tables::test
+
+namespace gridmont::tables::test {
+namespace {
+
+// Every prefix of a file, and the file with any one byte flipped, either
+// reads or fails with a TableError: no other exception, no crash.
+TEST(Values, DamagedBytesNeverEscapeAsOtherFailures) {
+    std::vector<Bytes> files;
+    for (int version : {2, 4, 5, 8})
+        files.push_back(sheetFile(version, {{0, 0, std::string("h")}, {1, 0, 36526.0, kDate}, {1, 1, std::string("x")}},
+                                  0, 0, [](BiffBuilder& b) { b.codePage(1251); }));
+    std::vector<Cell> many{{0, 0, std::string("n")}};
+    for (std::uint16_t r = 1; r < 300; ++r) many.push_back({r, 0, double(r)});
+    files.push_back(compound(sheetFile(8, many)));
+    for (std::size_t f = 0; f < files.size(); ++f) {
+        const Bytes& good = files[f];
+        std::size_t failures = 0;
+        auto attempt = [&](const Bytes& bytes) {
+            try {
+                const Workbook book = readWorkbook(bytes, "damaged.xls");
+                for (const auto& sheet : book.worksheets) makeTable(book, sheet);
+            } catch (const TableError&) {
+                ++failures;
+            }
+        };
+        for (std::size_t n = 0; n < good.size(); n += (good.size() > 2000 ? 7 : 1))
+            attempt(Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(n)));
+        for (std::size_t i = 0; i < good.size(); i += (good.size() > 2000 ? 5 : 1)) {
+            Bytes bad = good;
+            bad[i] ^= 0xFF;
+            attempt(bad);
+        }
+        EXPECT_GT(failures, 0u) << "file " << f;  // the damage was noticed somewhere
+    }
+}
+
+}  // namespace
+}  // namespace gridmont::tables::test
