@@ -2,6 +2,12 @@
 
 #include "app/AppSettings.h"
 #include "app/Priority.h"
+#include "app/WorkbookFormat.h"
+#include "app/commands/Commands.h"
+#include "app/windows/TfrmXLPreview.h"
+#include "platform/book/Book.h"
+#include "platform/tables/Database.h"
+#include "probe/XLSRead.h"
 
 #include <QAction>
 #include <QApplication>
@@ -48,6 +54,15 @@ TfrmMain::TfrmMain(Options options) {
         ownDialogs_ = std::make_unique<QtUserDialogs>();
         dialogs_ = ownDialogs_.get();
     }
+    if (options.format) {
+        format_ = options.format;
+    } else {
+        ownFormat_ = std::make_unique<TBiff8Format>();
+        format_ = ownFormat_.get();
+    }
+    xlsRead_ = std::make_unique<probe::TXLSRead>();
+    adoConnXL_ = std::make_unique<tables::Connection>();
+    adoQyXL_ = std::make_unique<tables::Query>(*adoConnXL_);
     setObjectName(QStringLiteral("frmMain"));
     setFont(QFont(QStringLiteral("Tahoma"), 8));
 
@@ -153,6 +168,10 @@ void TfrmMain::buildItems() {
     groupPanel->setCheckable(true);
     groupPanel->setChecked(true);
 
+    connect(item(QStringLiteral("miNew")), &QAction::triggered, this, &TfrmMain::miNewClick);
+    connect(item(QStringLiteral("miOpen")), &QAction::triggered, this, &TfrmMain::miOpenClick);
+    connect(item(QStringLiteral("miSave")), &QAction::triggered, this, &TfrmMain::miSaveClick);
+    connect(item(QStringLiteral("miCheck")), &QAction::triggered, this, &TfrmMain::miCheckClick);
     connect(item(QStringLiteral("miExit")), &QAction::triggered, this, &TfrmMain::miExitClick);
     connect(item(QStringLiteral("miHelpCont")), &QAction::triggered, this, &TfrmMain::miHelpContClick);
     connect(item(QStringLiteral("miAbout")), &QAction::triggered, this, &TfrmMain::miAboutClick);
@@ -252,6 +271,7 @@ void TfrmMain::buildBars() {
 // The side bar: one group "Control Panel" (header not shown) of three items.
 void TfrmMain::buildSideBar() {
     auto* dock = new QDockWidget(QStringLiteral("Control Panel"), this);
+    sideBarDock_ = dock;
     dock->setObjectName(QStringLiteral("dxSideBar"));
     dock->setFeatures(QDockWidget::NoDockWidgetFeatures);
     dock->setTitleBarWidget(new QWidget(dock));  // the group header is not shown
@@ -408,12 +428,75 @@ void TfrmMain::dxSideBarItemClick(QListWidgetItem* it) {
     emit commandFinished();
 }
 
-void TfrmMain::onSubWindowActivated(QMdiSubWindow* window) {
-    if (closing_ || !window) return;
+void TfrmMain::showSideBar() {
+    sideBarDock_->show();
 }
 
-void TfrmMain::dataItem() {}
+void TfrmMain::releaseDataAccess() {
+    adoQyXL_->close();
+    adoConnXL_->close();
+}
 
-void TfrmMain::openAtStart(const QString&) {}
+bool TfrmMain::worksheetModified() const {
+    return state_.preview && state_.preview->book().isModified();
+}
+
+QMdiSubWindow* TfrmMain::addPreview(TfrmXLPreview* preview) {
+    QMdiSubWindow* sub = mdiArea_->addSubWindow(preview);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowTitle(preview->windowTitle());
+    sub->showMaximized();
+    mdiArea_->setActiveSubWindow(sub);
+    // An MDI area that is not on screen yet reports no activation; the new
+    // window is the active child all the same.
+    if (!mdiArea_->isVisible()) preview->FormActivate();
+    return sub;
+}
+
+void TfrmMain::onSubWindowActivated(QMdiSubWindow* window) {
+    if (closing_ || !window) return;
+    if (auto* preview = qobject_cast<TfrmXLPreview*>(window->widget())) preview->FormActivate();
+}
+
+void TfrmMain::miNewClick() {
+    runCommand([this] { newWorkbook(*this); });
+    emit commandFinished();
+}
+
+void TfrmMain::miOpenClick() {
+    runCommand([this] { openWorkbook(*this); });
+    emit commandFinished();
+}
+
+void TfrmMain::miSaveClick() {
+    runCommand([this] { saveWorkbook(*this); });
+    emit commandFinished();
+}
+
+void TfrmMain::miCheckClick() {
+    runCommand([this] { checkWorkbook(*this); });
+    emit commandFinished();
+}
+
+void TfrmMain::openAtStart(const QString& path) {
+    runCommand([this, &path] { openWorkbook(*this, path); });
+    emit commandFinished();
+}
+
+// The Data item: with a results window open, the worksheet preview comes to
+// the front; before any analysis it is New. Once the results window has been
+// closed again, an existing preview is brought forward and New runs only when
+// there is none.
+void TfrmMain::dataItem() {
+    const bool resultsOpen = !state_.results.isNull();
+    if ((resultsOpen || resultsEverOpened_) && state_.preview) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(state_.preview->parentWidget())) {
+            sub->showMaximized();
+            mdiArea_->setActiveSubWindow(sub);
+        }
+        return;
+    }
+    runCommand([this] { newWorkbook(*this); });
+}
 
 }  // namespace gridmont::app

@@ -16,12 +16,24 @@
 #include <memory>
 
 class QLabel;
+class QDockWidget;
 class QListWidget;
 class QListWidgetItem;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 class QProgressBar;
+
+namespace gridmont {
+class IcxBookFormat;
+namespace probe {
+class TXLSRead;
+}
+namespace tables {
+class Connection;
+class Query;
+}  // namespace tables
+}  // namespace gridmont
 
 namespace gridmont::app {
 
@@ -49,6 +61,7 @@ public:
     struct Options {
         UserDialogs* dialogs = nullptr;  // not owned; QtUserDialogs when null
         bool raisePriority = true;       // tests leave the priority alone
+        IcxBookFormat* format = nullptr; // not owned; the BIFF8 reader and writer when null
     };
 
     TfrmMain();
@@ -67,6 +80,16 @@ public:
     QAction* item(const QString& name) const { return items_.value(name); }
     QMenu* menu(const QString& name) const;
     QListWidget* sideBar() const { return sideBarList_; }
+    void showSideBar();
+
+    // Components: the probe XLSRead, the data access ADOConnXL and ADOQyXL,
+    // and the workbook format the preview's book loads and saves through.
+    probe::TXLSRead& xlsRead() { return *xlsRead_; }
+    tables::Connection& adoConnection() { return *adoConnXL_; }
+    tables::Query& adoQuery() { return *adoQyXL_; }
+    IcxBookFormat& bookFormat() { return *format_; }
+    // Closes the query and disconnects, so that no workbook stays open.
+    void releaseDataAccess();
 
     QString statusText() const;
     void setStatusText(const QString& text);
@@ -93,10 +116,14 @@ public:
         }
     }
 
-    // Whether the file named on the command line should be opened on start.
+    // Opens the workbook named on the command line as Open would.
     void openAtStart(const QString& path);
 
 public slots:
+    void miNewClick();
+    void miOpenClick();
+    void miSaveClick();
+    void miCheckClick();
     void miExitClick();
     void miHelpContClick();
     void miAboutClick();
@@ -123,6 +150,12 @@ private:
     void dataItem();
 
     std::unique_ptr<QtUserDialogs> ownDialogs_;
+    std::unique_ptr<IcxBookFormat> ownFormat_;
+    IcxBookFormat* format_ = nullptr;
+    std::unique_ptr<probe::TXLSRead> xlsRead_;
+    std::unique_ptr<tables::Connection> adoConnXL_;
+    std::unique_ptr<tables::Query> adoQyXL_;
+    QDockWidget* sideBarDock_ = nullptr;
     UserDialogs* dialogs_ = nullptr;
     BarManager* barManager_ = nullptr;
     QMdiArea* mdiArea_ = nullptr;

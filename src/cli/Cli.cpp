@@ -14,6 +14,7 @@ constexpr std::string_view kVersion = "Gridmont 2.0.0";
 
 const std::array kCommands = {
     Command{"probe", "FILE...", "print the Excel version of each file", runProbe},
+    Command{"convert", "IN OUT", "save IN as a BIFF8 workbook OUT (extension .xls)", runConvert},
     Command{"dump", "[--json] [--sheet N] FILE", "print the cells of a workbook", runDump},
     Command{"check", "FILE [--sheet N] [--json]", "rows, columns and column types of a worksheet", runCheck},
     Command{"query", "FILE \"SQL\" [--csv]", "run read-only SQL over the worksheets as tables", runQuery},

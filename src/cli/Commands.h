@@ -6,6 +6,7 @@
 namespace gridmont::cli {
 
 int runProbe(Args args, std::ostream& out, std::ostream& err);
+int runConvert(Args args, std::ostream& out, std::ostream& err);
 int runDump(Args args, std::ostream& out, std::ostream& err);
 int runCheck(Args args, std::ostream& out, std::ostream& err);
 int runQuery(Args args, std::ostream& out, std::ostream& err);

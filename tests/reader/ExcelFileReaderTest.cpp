@@ -229,6 +229,24 @@ TEST_F(ReaderTest, DateModeAndNames) {
     EXPECT_EQ(book.sheet(0).cell(1, 0)->Text, "=Prices");
 }
 
+TEST_F(ReaderTest, ProtectionAndReferenceIndexes) {
+    WorkbookBuilder wb;
+    wb.globals().add(0x0012, Bytes().u16(1));  // before any sheet: the workbook's
+    // One EXTERNSHEET entry, to a deleted sheet (0xFFFF); index 1 lies beyond
+    // the map and names sheet 1 itself.
+    wb.globalsAfterSheets().add(0x0017, Bytes().u16(1).u16(0).u16(0xFFFF).u16(0xFFFF));
+    wb.addSheet(u"A")
+        .add(0x0006, test::formulaData(0, 0, 0, Bytes().u8(0x3A).u16(1).u16(0).u16(0xC000)))
+        .add(0x0006, test::formulaData(0, 1, 0, Bytes().u8(0x3A).u16(0).u16(0).u16(0xC000)));
+    wb.addSheet(u"B").add(0x0203, test::numberData(0, 0, 0, 5));
+    load(wb);
+    EXPECT_TRUE(book.isProtected());
+    EXPECT_FALSE(book.sheet(0).isProtected());
+    EXPECT_EQ(book.sheet(0).cell(0, 0)->Text, "=B!A1");
+    EXPECT_EQ(value(0, 0, 0), Value(5.0));
+    EXPECT_EQ(value(0, 1, 0), Value(ErrorValue::Ref));
+}
+
 TEST_F(ReaderTest, SizesAtTwoResolutions) {
     auto build = [] {
         WorkbookBuilder wb;

@@ -110,6 +110,8 @@ TEST_F(FormulaReaderTest, OutcomesOtherThanAFormula) {
     EXPECT_EQ(unknown.text, "Unknown function");
     EXPECT_TRUE(reader.unknownFunctionSeen());
 
+    EXPECT_EQ(decode(Bytes().u8(0x01)).outcome, FormulaOutcome::Undecodable);  // ptgExp cut short
+
     // An array constant and an external name cannot be printed.
     EXPECT_EQ(decode(Bytes().u8(0x60).zeros(7)).outcome, FormulaOutcome::Undecodable);
     EXPECT_EQ(decode(Bytes().u8(0x39).u16(1).u16(1).u16(0)).outcome, FormulaOutcome::Undecodable);

@@ -55,6 +55,8 @@ inline const char* recordName(std::uint16_t id) {
         case 0x023E: return "WINDOW2";
         case 0x000F: return "REFMODE";
         case 0x0055: return "DEFCOLWIDTH";
+        case 0x0099: return "STANDARDWIDTH";
+        case 0x0225: return "DEFAULTROWHEIGHT";
         case 0x007D: return "COLINFO";
         case 0x0208: return "ROW";
         case 0x0201: return "BLANK";

@@ -25,8 +25,46 @@ TEST(SheetRecords, SheetWithoutCells) {
     for (std::uint8_t b : sheet[1].data) EXPECT_EQ(b, 0);
     for (std::uint8_t b : sheet[2].data) EXPECT_EQ(b, 0);
     EXPECT_EQ(sheet[4].u16(0), 1);
-    EXPECT_EQ(sheet[6].u16(0), 8);  // 64 pixels
+    EXPECT_EQ(sheet[6].u16(0), 8);  // 67 pixels
     EXPECT_EQ(sheet[6].u16(2), 0);
+}
+
+// Default sizes a reader gets back exactly: DEFCOLWIDTH alone when whole
+// characters hold the width, STANDARDWIDTH after it otherwise; a default
+// row height in DEFAULTROWHEIGHT.
+TEST(SheetRecords, DefaultSizes) {
+    struct Case {
+        double scale;
+        int pixels;
+        std::uint16_t chars;
+        int standardWidth;  // -1: none
+    };
+    for (const Case c : {Case{1.0, 67, 8, -1}, Case{1.0, 64, 8, 2032}, Case{1.0, 75, 9, -1},
+                         Case{1.25, 84, 10, 2134}, Case{1.25, 80, 10, 2032}}) {
+        TcxExcelFileWriter w(c.scale);
+        startBook(w, 1);
+        w.AddSheet(u"S", true);
+        w.SetDefaultColumnWidth(0, c.pixels);
+        const auto sheet = substream(streamRecords(w), 1);
+        SCOPED_TRACE(testing::Message() << c.pixels << " px at scale " << c.scale);
+        EXPECT_EQ(only(sheet, 0x0055).at(0).u16(0), c.chars);
+        const auto standard = only(sheet, 0x0099);
+        if (c.standardWidth < 0) {
+            EXPECT_TRUE(standard.empty());
+        } else {
+            ASSERT_EQ(standard.size(), 1u);
+            EXPECT_EQ(standard[0].u16(0), c.standardWidth);
+            // Read back as round(w / 262 × 8.25 × scale) pixels.
+            EXPECT_EQ(std::nearbyint(c.standardWidth / 262.0 * 8.25 * c.scale), c.pixels);
+        }
+    }
+    TcxExcelFileWriter w;
+    startBook(w, 1);
+    w.AddSheet(u"S", true);
+    w.SetDefaultRowHeight(0, 20);
+    const Rec row = only(substream(streamRecords(w), 1), 0x0225).at(0);
+    EXPECT_EQ(row.u16(0), 1);
+    EXPECT_EQ(row.u16(2), 254);  // read back as round(254 / 12.7) = 20
 }
 
 TEST(SheetRecords, Window2Flags) {

@@ -32,11 +32,12 @@ inline void startBook(TcxExcelFileWriter& w, int sheets) {
     w.AssignDefaultStyle(defaultStyle());
 }
 
-// The first steps of a sheet: name, protection, default column width.
+// The first steps of a sheet: name, protection, default column width (67
+// pixels: 8 characters exactly).
 inline void startSheet(TcxExcelFileWriter& w, int index, std::u16string name, bool grid = true) {
     w.AddSheet(name, grid);
     w.SetProtection(index, false);
-    w.SetDefaultColumnWidth(index, 64);
+    w.SetDefaultColumnWidth(index, 67);
 }
 
 inline std::vector<Rec> streamRecords(TcxExcelFileWriter& w) {

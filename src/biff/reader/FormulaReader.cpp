@@ -201,6 +201,8 @@ DecodedFormula TcxFormulaReader::DecodeFormula(int baseColumn, int baseRow, std:
             const std::uint8_t ptg = token < 0x20 ? token : static_cast<std::uint8_t>((token & 0x1F) | 0x20);
             switch (ptg) {
             case ptgExp:
+                // A ptgExp cut short names no anchor: the cell keeps its value.
+                if (r.remaining() < 4) throw Undecodable{};
                 result.outcome = FormulaOutcome::SharedReference;
                 result.anchorRow = r.u16();
                 result.anchorColumn = r.u16();

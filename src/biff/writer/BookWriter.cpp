@@ -9,9 +9,14 @@ namespace gridmont::biff {
 
 namespace {
 
+// The height of a sheet's default rows when the file does not say (the
+// book's default); other heights are saved in DEFAULTROWHEIGHT.
+constexpr int kStandardRowHeight = 17;
+
 // Steps 2 and 3 of a sheet: protection, default width, column and row sizes.
 void writeSizes(TcxExcelFileWriter& w, const IcxBookSheet& sheet, int i, bool defaultLocked) {
     w.SetProtection(i, sheet.isProtected());
+    if (sheet.defaultRowHeight() != kStandardRowHeight) w.SetDefaultRowHeight(i, sheet.defaultRowHeight());
     w.SetDefaultColumnWidth(i, sheet.defaultColumnWidth());
     for (int c = 0, n = std::min(sheet.columnEntryCount(), 255); c < n; ++c) {
         const TcxSSHeaderEntry e = sheet.columnEntry(c);

@@ -76,7 +76,10 @@ public:
     // --- sheets ---
     // Starts the next sheet; Name at most 255 characters.
     void AddSheet(std::u16string_view name, bool showGridLines, bool hidden = false);
+    // DEFCOLWIDTH, and STANDARDWIDTH when whole characters miss the width.
     void SetDefaultColumnWidth(int sheetIndex, int widthPixels);
+    // DEFAULTROWHEIGHT (the book calls it only for a non-standard height).
+    void SetDefaultRowHeight(int sheetIndex, int heightPixels);
     void SetColumnInfo(int sheetIndex, int column, bool hidden, bool lockDiffers, int widthPixels);
     void SetRowInfo(int sheetIndex, int row, bool hidden, int heightPixels);
     // Cell records take the XF made current by the last UseCellStyle.
@@ -108,6 +111,8 @@ public:
     std::uint16_t defColWidthChars(int widthPixels) const;
     std::uint16_t colInfoWidth(int widthPixels) const;
     std::uint16_t rowHeightTwips(int heightPixels) const;
+    std::uint16_t standardWidth(int widthPixels) const;
+    std::uint16_t defaultRowTwips(int heightPixels) const;
 
 private:
     TcxSheetNode& SelectSheet(int sheetIndex);

@@ -4,6 +4,8 @@
 #include "common/LittleEndian.h"
 
 #include <algorithm>
+#include <bit>
+#include <functional>
 #include <cstring>
 
 namespace gridmont::biff {
@@ -12,19 +14,30 @@ namespace {
 
 std::size_t charCount(std::u16string_view text) { return std::min<std::size_t>(text.size(), 32767); }
 
-// FNV-1a over the UTF-16 code units.
+constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+
 std::uint32_t hashText(std::u16string_view text) {
-    std::uint32_t h = 2166136261u;
-    for (std::size_t i = 0, n = charCount(text); i < n; ++i) {
-        h = (h ^ static_cast<std::uint8_t>(text[i])) * 16777619u;
-        h = (h ^ static_cast<std::uint8_t>(text[i] >> 8)) * 16777619u;
-    }
-    return h;
+    return static_cast<std::uint32_t>(std::hash<std::u16string_view>{}(text.substr(0, charCount(text))));
 }
 
 // Copies `count` characters of text as UTF-16LE.
 void putChars(std::uint8_t* out, const char16_t* chars, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) storeU16(out + 2 * i, chars[i]);
+    if constexpr (kLittleEndian) {
+        std::memcpy(out, chars, 2 * count);
+    } else {
+        for (std::size_t i = 0; i < count; ++i) storeU16(out + 2 * i, chars[i]);
+    }
+}
+
+// Whether `count` stored UTF-16LE characters equal chars.
+bool sameChars(const std::uint8_t* stored, const char16_t* chars, std::size_t count) {
+    if constexpr (kLittleEndian) {
+        return std::memcmp(stored, chars, 2 * count) == 0;
+    } else {
+        for (std::size_t i = 0; i < count; ++i)
+            if (loadU16(stored + 2 * i) != chars[i]) return false;
+        return true;
+    }
 }
 
 }  // namespace
@@ -72,8 +85,7 @@ bool TSSTStringTable::storedEquals(const Entry& e, std::u16string_view text) con
     while (done < chars) {
         const Block& b = *blocks_[block];
         const std::size_t here = std::min<std::size_t>((b.length - at) / 2, chars - done);
-        for (std::size_t k = 0; k < here; ++k)
-            if (loadU16(b.data.data() + at + 2 * k) != text[done + k]) return false;
+        if (!sameChars(b.data.data() + at, text.data() + done, here)) return false;
         done += here;
         ++block;
         at = 1;  // past the option byte of the CONTINUE block

@@ -55,10 +55,31 @@ std::uint16_t TcxExcelFileWriter::rowHeightTwips(int heightPixels) const {
     return roundSize(heightPixels * 20 / (1.325 * scale_), 0x7FFF);
 }
 
-// [MS-XLS] 2.4.89 DEFCOLWIDTH, written with 4 data bytes.
+std::uint16_t TcxExcelFileWriter::standardWidth(int widthPixels) const {
+    return roundSize(widthPixels * 262 / (8.25 * scale_), 0xFFFF);
+}
+std::uint16_t TcxExcelFileWriter::defaultRowTwips(int heightPixels) const {
+    return roundSize(heightPixels * 12.7, 0x7FFF);
+}
+
+// [MS-XLS] 2.4.89 DEFCOLWIDTH, written with 4 data bytes. Whole characters
+// cannot hold every width (64 pixels read back as 67), so when a reader would
+// get another width from it, [MS-XLS] 2.4.257 STANDARDWIDTH follows with the
+// width in 1/256 of a character; readers take the later of the two.
 void TcxExcelFileWriter::SetDefaultColumnWidth(int sheetIndex, int widthPixels) {
-    std::uint8_t* d = SelectSheet(sheetIndex).chain.append(rid::kDefColWidth, 4);
-    storeU16(d, defColWidthChars(widthPixels));
+    TcxSheetNode& s = SelectSheet(sheetIndex);
+    const std::uint16_t chars = defColWidthChars(widthPixels);
+    storeU16(s.chain.append(rid::kDefColWidth, 4), chars);
+    if (std::nearbyint(chars * 8.38 * scale_) != widthPixels)
+        storeU16(s.chain.append(rid::kStandardWidth, 2), standardWidth(widthPixels));
+}
+
+// [MS-XLS] 2.4.87 DEFAULTROWHEIGHT: the height of rows of default size, for
+// sheets whose default differs from the height readers assume without it.
+void TcxExcelFileWriter::SetDefaultRowHeight(int sheetIndex, int heightPixels) {
+    std::uint8_t* d = SelectSheet(sheetIndex).chain.append(rid::kDefaultRowHeight, 4);
+    storeU16(d, 0x0001);  // the height is not the default font's
+    storeU16(d + 2, defaultRowTwips(heightPixels));
 }
 
 // [MS-XLS] 2.4.53 COLINFO for one column, written with 11 data bytes.

@@ -1,0 +1,113 @@
+#include "app/windows/TfrmXLPreview.h"
+
+#include "app/TfrmMain.h"
+#include "app/commands/Commands.h"
+#include "platform/widgets/SpreadSheetBookView.h"
+
+#include <QCloseEvent>
+#include <QMdiSubWindow>
+#include <QVBoxLayout>
+
+namespace gridmont::app {
+
+TfrmXLPreview::TfrmXLPreview(TfrmMain& main) : main_(main) {
+    setObjectName(QStringLiteral("frmXLPreview"));
+    setWindowTitle(QStringLiteral("Worksheet Preview"));
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    view_ = new widgets::TcxSpreadSheetBookView(this);
+    view_->setObjectName(QStringLiteral("cxssbImportXL"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view_);
+    book().OnProgress = [&main](const void*, std::uint8_t percent) { main.showProgress(percent); };
+    connect(view_, &widgets::TcxSpreadSheetBookView::errorRaised, &main, &TfrmMain::reportError);
+    main_.state().previewOpen = true;
+}
+
+TfrmXLPreview::~TfrmXLPreview() {
+    book().OnProgress = nullptr;
+}
+
+TcxSpreadSheetBook& TfrmXLPreview::book() {
+    return view_->book();
+}
+
+void TfrmXLPreview::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!shown_) {
+        shown_ = true;
+        FormShow();
+    }
+}
+
+void TfrmXLPreview::FormShow() {
+    setCharsets();
+}
+
+// The fonts take the default character set (1): text is Unicode here, so the
+// set only travels with the fonts into saved files.
+void TfrmXLPreview::setCharsets() {
+    book().defaultCellFont.Charset = 1;
+    book().headerFont.Charset = 1;
+}
+
+void TfrmXLPreview::FormActivate() {
+    main_.switchSurface(SurfaceMoment::PreviewActivated);
+    main_.showSideBar();
+    setCharsets();
+}
+
+void TfrmXLPreview::FormClose() {
+    main_.switchSurface(SurfaceMoment::PreviewClosed);
+    if (book().isModified()) {
+        const Answer answer =
+            main_.dialogs().message(&main_, QStringLiteral("Confirmation"),
+                                    QStringLiteral("Worksheet was modified. Save changes?"),
+                                    MessageIcon::Information, MessageButtons::YesNo);
+        if (answer == Answer::Yes) {
+            const QString chosen = main_.dialogs().saveFileName(&main_, excelFileFilter());
+            if (!chosen.isEmpty()) {
+                try {
+                    saveBook(main_, book(), withXlsExtension(chosen));
+                } catch (...) {
+                    // The window stays open, so its commands must stay reachable.
+                    main_.switchSurface(SurfaceMoment::PreviewActivated);
+                    throw;
+                }
+            }
+        }
+    }
+    main_.state().previewOpen = false;
+    closed_ = true;
+}
+
+void TfrmXLPreview::closeForCommand() {
+    FormClose();
+    QWidget* frame = parentWidget();
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(frame)) {
+        sub->setWidget(nullptr);
+        sub->deleteLater();
+        setParent(nullptr);
+    }
+    if (main_.state().preview == this) main_.state().preview = nullptr;
+    hide();
+    deleteLater();
+}
+
+void TfrmXLPreview::closeEvent(QCloseEvent* event) {
+    if (closed_) {
+        event->accept();
+        return;
+    }
+    try {
+        FormClose();
+    } catch (const std::exception& e) {
+        event->ignore();
+        main_.reportError(QString::fromUtf8(e.what()));
+        return;
+    }
+    if (main_.state().preview == this) main_.state().preview = nullptr;
+    event->accept();
+}
+
+}  // namespace gridmont::app
