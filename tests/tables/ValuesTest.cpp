@@ -88,7 +88,7 @@ TEST(Values, WritersQuirks) {
         {"BIFF3 LABEL in a BIFF2 file", 2, {},
          [](BiffBuilder& b) {
              Bytes l;
-             for (std::uint16_t v : {0, 0, 0, 3}) BiffBuilder::u16(l, v);  // row, col, XF, length
+             for (int v : {0, 0, 0, 3}) BiffBuilder::u16(l, static_cast<std::uint16_t>(v));  // row, col, XF, length
              l.insert(l.end(), {'a', 'b', 'c'});
              b.record(0x0204, l);
          },
@@ -96,7 +96,7 @@ TEST(Values, WritersQuirks) {
         {"LABEL continued", 5, {},
          [](BiffBuilder& b) {
              Bytes l;
-             for (std::uint16_t v : {0, 0, 0, 6}) BiffBuilder::u16(l, v);
+             for (int v : {0, 0, 0, 6}) BiffBuilder::u16(l, static_cast<std::uint16_t>(v));
              l.insert(l.end(), {'a', 'b', 'c'});
              b.record(0x0204, l);
              b.record(0x003C, Bytes{'d', 'e', 'f'});
@@ -325,7 +325,7 @@ TEST(Values, CompoundDocumentsSmallAndLarge) {
     for (const int rows : {3, 3000}) {
         SCOPED_TRACE(rows);
         std::vector<Cell> cells{{0, 0, std::string("n")}};
-        for (int r = 1; r < rows; ++r) cells.push_back({static_cast<std::uint16_t>(r), 0, double(r)});
+        for (int r = 1; r < rows; ++r) cells.emplace_back(r, 0, double(r));
         const Workbook book = readWorkbook(compound(sheetFile(8, cells)), "c.xls");
         ASSERT_EQ(book.worksheets.size(), 1u);
         const Table t = makeTable(book, book.worksheets[0]);
@@ -348,7 +348,7 @@ TEST(Values, DamagedBytesNeverEscapeAsOtherFailures) {
         files.push_back(sheetFile(version, {{0, 0, std::string("h")}, {1, 0, 36526.0, kDate}, {1, 1, std::string("x")}},
                                   0, 0, [](BiffBuilder& b) { b.codePage(1251); }));
     std::vector<Cell> many{{0, 0, std::string("n")}};
-    for (std::uint16_t r = 1; r < 300; ++r) many.push_back({r, 0, double(r)});
+    for (int r = 1; r < 300; ++r) many.emplace_back(r, 0, double(r));
     files.push_back(compound(sheetFile(8, many)));
     for (std::size_t f = 0; f < files.size(); ++f) {
         const Bytes& good = files[f];
