@@ -6,7 +6,10 @@
 //   ChangeOneCell         one constant changed, recalculate() of its readers
 //   SetFormulas/90000     parsing and compiling 90,000 formula texts
 //   SumColumn             SUM(A1:A65536) over a column of 45,000 numbers
+//   BytesPerFormula       heap bytes the engine keeps per formula
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <string>
 #include <vector>
@@ -99,6 +102,27 @@ void SetFormulas(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 2 * kRows);
 }
 BENCHMARK(SetFormulas)->Arg(2 * kRows)->Unit(benchmark::kMillisecond);
+
+// Heap bytes the engine holds per formula after a full recalculation
+// (compiled tokens, cell map, dependency index, cached values).
+void BytesPerFormula(benchmark::State& state) {
+    ScopedLocale locale({'.', ','});
+    StandInBook book;
+    double perFormula = 0;
+    for (auto _ : state) {
+        const auto before = mallinfo2().uordblks;
+        {
+            FormulaEngine engine(book);
+            fill(engine);
+            engine.recalculateAll();
+            engine.cellChanged(0, 0, 0);
+            engine.recalculate();  // builds the dependency index
+            perFormula = static_cast<double>(mallinfo2().uordblks - before) / (2 * kRows);
+        }
+    }
+    state.counters["bytes_per_formula"] = perFormula;
+}
+BENCHMARK(BytesPerFormula)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void SumColumn(benchmark::State& state) {
     ScopedLocale locale({'.', ','});

@@ -166,9 +166,8 @@ public:
     // the original text when it did not parse.
     std::string text(FormulaId id) const;
     bool parsed(FormulaId id) const;
-    // The value, calculated first when it is out of date. The reference is
-    // valid until the next call that changes formulas.
-    const Value& value(FormulaId id);
+    // The value, calculated first when it is out of date.
+    Value value(FormulaId id);
 
     // A cell that holds no formula changed its value (or was cleared).
     void cellChanged(int sheet, int col, int row);
