@@ -92,6 +92,26 @@ TEST_F(FormulaEngineTest, LongChainsInEitherDirection) {
     EXPECT_EQ(book.value("C1"), std::to_string(2 * n + 1));
 }
 
+// A chain of formulas that each read the one before through a range: a
+// change at the start reaches the end, however the engine traces it (a
+// chain this long is past the point where it recalculates everything).
+TEST_F(FormulaEngineTest, ChangesReachFormulasThroughRanges) {
+    constexpr int n = 6000;
+    auto cell = [](char col, int row) { return std::string(1, col).append(std::to_string(row)); };
+    book.set("A1", 1.0);
+    book.formula("B1", "=A1");
+    for (int r = 2; r <= n; ++r) {
+        book.set(cell('A', r), 1.0);
+        const std::string above = cell('B', r - 1);
+        book.formula(cell('B', r), std::string("=SUM(").append(above).append(":").append(above).append(")+").append(cell('A', r)));
+    }
+    EXPECT_EQ(book.value(cell('B', n)), std::to_string(n));
+    book.set("A1", 2.0);
+    EXPECT_EQ(book.value(cell('B', n)), std::to_string(n + 1));
+    book.set(cell('A', n - 1), 5.0);
+    EXPECT_EQ(book.value(cell('B', n)), std::to_string(n + 5));
+}
+
 TEST_F(FormulaEngineTest, RangesVisitOnlyTheCellsThatHoldSomething) {
     book.set("A1", 1.0);
     book.set("A40000", 2.0);

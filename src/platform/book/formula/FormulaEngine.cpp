@@ -674,11 +674,21 @@ struct FormulaEngine::Impl final : Evaluator {
             allStale = true;
             return;
         }
+        // Each step scans the range references; when tracing would cost more
+        // than recalculating everything (many formulas reading ranges that
+        // hold other such formulas), recalculate everything instead.
+        const std::size_t budget = 20'000'000;
+        std::size_t cost = 0;
         for (std::size_t i = 0; i < seeds; ++i) {
             const Slot& f = slots[stale[i]];
             if (f.state == State::Stale) spread(f.sheet, {f.col, f.row, f.col, f.row});
         }
         while (!pending.empty()) {
+            if ((cost += areaDeps.size() + 16) > budget) {
+                allStale = true;
+                pending.clear();
+                return;
+            }
             const SheetRange r = pending.back();
             pending.pop_back();
             spread(r.sheet, r.range);
