@@ -224,3 +224,34 @@ TEST_F(FormulaEngineTest, ValuesFollowMovedCells) {
 
 }  // namespace
 }  // namespace gridmont::test
+
+namespace gridmont::test {
+namespace {
+
+// A book that asks the engine for a formula's value while the engine is
+// reading one of its cells: the nested call must not disturb the running
+// evaluation.
+struct ReenteringBook : FormulaTestBook {
+    FormulaId other = kNoFormula;
+    mutable int reentries = 0;
+    Value cellValue(int sheet, int col, int row) const override {
+        if (col == 5 && other != kNoFormula) {
+            ++reentries;
+            const_cast<FormulaEngine&>(engine).value(other);
+        }
+        return FormulaTestBook::cellValue(sheet, col, row);
+    }
+};
+
+TEST(FormulaEngineReentry, ContextCallingBackDuringEvaluation) {
+    ScopedLocale locale({'.', ','});
+    ReenteringBook book;
+    book.formula("A1", "=F1+1");
+    book.other = book.formula("B1", "=A1*2");
+    EXPECT_EQ(book.value("A1"), "1");
+    EXPECT_EQ(book.value("B1"), "2");
+    EXPECT_GT(book.reentries, 0);
+}
+
+}  // namespace
+}  // namespace gridmont::test

@@ -207,6 +207,7 @@ struct FormulaEngine::Impl final : Evaluator {
     std::deque<Operand> stack;
     std::vector<std::vector<SheetRange>> unions;
     std::vector<FormulaId> work;
+    bool busy = false;  // an evaluation runs: no nested recalculation
     int depth = 0;
     int curSheet = 0, curCol = 0, curRow = 0;
     std::uint64_t evaluations = 0;
@@ -540,7 +541,8 @@ struct FormulaEngine::Impl final : Evaluator {
     // which is evaluated first. A formula met again while it waits for its
     // precedents is part of a circle.
     void evaluateFrom(FormulaId root) {
-        if (slots[root].state != State::Stale) return;
+        if (slots[root].state != State::Stale || busy) return;
+        busy = true;
         decimal = currentLocale().decimalSeparator;
         work.clear();
         work.push_back(root);
@@ -558,9 +560,19 @@ struct FormulaEngine::Impl final : Evaluator {
             } catch (const Deferred& d) {
                 slots[d.id].state = State::Waiting;
                 work.push_back(d.id);
+            } catch (...) {
+                // The context failed: leave nothing half-done behind.
+                for (FormulaId w : work)
+                    if (slots[w].state == State::Waiting || slots[w].state == State::InProgress)
+                        slots[w].state = State::Stale;
+                work.clear();
+                unions.clear();
+                busy = false;
+                throw;
             }
         }
         unions.clear();
+        busy = false;
     }
 
     // ---- formulas ----
@@ -708,6 +720,7 @@ struct FormulaEngine::Impl final : Evaluator {
     }
 
     void recalculate() {
+        if (busy) return;  // called back from the context during an evaluation
         if (!allStale && (!pending.empty() || !volatiles.empty() || indexDirty)) propagate();
         if (allStale) {
             allStale = false;
@@ -967,6 +980,8 @@ Value FormulaEngine::value(FormulaId id) {
     Impl& d = *d_;
     if (!d.pending.empty() || d.allStale || d.indexDirty) d.recalculate();
     if (d.slots[id].state == State::Stale) d.evaluateFrom(id);
+    const State st = d.slots[id].state;
+    if (st == State::InProgress || st == State::Waiting) return Value(kCircularError);
     return d.load(d.slots[id]);
 }
 
