@@ -4,9 +4,13 @@
 //   FullRecalc/90000      recalculateAll() of 90,000 formulas "=A1*2+B1"
 //                         (half of them reading another formula)
 //   ChangeOneCell         one constant changed, recalculate() of its readers
+//   ChangeThroughRangeChain   one change reaching 45,000 formulas through ranges
 //   SetFormulas/90000     parsing and compiling 90,000 formula texts
 //   SumColumn             SUM(A1:A65536) over a column of 45,000 numbers
+//   BytesPerFormula       heap bytes the engine keeps per formula
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <string>
 #include <vector>
@@ -88,6 +92,26 @@ void ChangeOneCell(benchmark::State& state) {
 }
 BENCHMARK(ChangeOneCell)->Unit(benchmark::kMicrosecond);
 
+// A chain of 45,000 formulas each reading the one before through a range,
+// C(r) = SUM(C(r-1):C(r-1))+A(r): one change at the top reaches all of them.
+void ChangeThroughRangeChain(benchmark::State& state) {
+    ScopedLocale locale({'.', ','});
+    StandInBook book;
+    FormulaEngine engine(book);
+    engine.setFormula(0, 2, 0, "=A1");
+    for (int r = 1; r < kRows; ++r) {
+        const std::string above = "C" + std::to_string(r);
+        engine.setFormula(0, 2, r, "=SUM(" + above + ":" + above + ")+A" + std::to_string(r + 1));
+    }
+    engine.recalculateAll();
+    for (auto _ : state) {
+        book.a[0] += 1;
+        engine.cellChanged(0, 0, 0);
+        engine.recalculate();
+    }
+}
+BENCHMARK(ChangeThroughRangeChain)->Unit(benchmark::kMillisecond);
+
 void SetFormulas(benchmark::State& state) {
     ScopedLocale locale({'.', ','});
     StandInBook book;
@@ -99,6 +123,27 @@ void SetFormulas(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 2 * kRows);
 }
 BENCHMARK(SetFormulas)->Arg(2 * kRows)->Unit(benchmark::kMillisecond);
+
+// Heap bytes the engine holds per formula after a full recalculation
+// (compiled tokens, cell map, dependency index, cached values).
+void BytesPerFormula(benchmark::State& state) {
+    ScopedLocale locale({'.', ','});
+    StandInBook book;
+    double perFormula = 0;
+    for (auto _ : state) {
+        const auto before = mallinfo2().uordblks;
+        {
+            FormulaEngine engine(book);
+            fill(engine);
+            engine.recalculateAll();
+            engine.cellChanged(0, 0, 0);
+            engine.recalculate();  // builds the dependency index
+            perFormula = static_cast<double>(mallinfo2().uordblks - before) / (2 * kRows);
+        }
+    }
+    state.counters["bytes_per_formula"] = perFormula;
+}
+BENCHMARK(BytesPerFormula)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void SumColumn(benchmark::State& state) {
     ScopedLocale locale({'.', ','});

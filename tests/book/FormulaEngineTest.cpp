@@ -92,6 +92,26 @@ TEST_F(FormulaEngineTest, LongChainsInEitherDirection) {
     EXPECT_EQ(book.value("C1"), std::to_string(2 * n + 1));
 }
 
+// A chain of formulas that each read the one before through a range: a
+// change at the start reaches the end, however the engine traces it (a
+// chain this long is past the point where it recalculates everything).
+TEST_F(FormulaEngineTest, ChangesReachFormulasThroughRanges) {
+    constexpr int n = 6000;
+    auto cell = [](char col, int row) { return std::string(1, col).append(std::to_string(row)); };
+    book.set("A1", 1.0);
+    book.formula("B1", "=A1");
+    for (int r = 2; r <= n; ++r) {
+        book.set(cell('A', r), 1.0);
+        const std::string above = cell('B', r - 1);
+        book.formula(cell('B', r), std::string("=SUM(").append(above).append(":").append(above).append(")+").append(cell('A', r)));
+    }
+    EXPECT_EQ(book.value(cell('B', n)), std::to_string(n));
+    book.set("A1", 2.0);
+    EXPECT_EQ(book.value(cell('B', n)), std::to_string(n + 1));
+    book.set(cell('A', n - 1), 5.0);
+    EXPECT_EQ(book.value(cell('B', n)), std::to_string(n + 5));
+}
+
 TEST_F(FormulaEngineTest, RangesVisitOnlyTheCellsThatHoldSomething) {
     book.set("A1", 1.0);
     book.set("A40000", 2.0);
@@ -200,6 +220,37 @@ TEST_F(FormulaEngineTest, ValuesFollowMovedCells) {
     // The moved formula is still a dependent of its new cell.
     book.set("A4", 7.0);
     EXPECT_EQ(book.value("C1"), "14");
+}
+
+}  // namespace
+}  // namespace gridmont::test
+
+namespace gridmont::test {
+namespace {
+
+// A book that asks the engine for a formula's value while the engine is
+// reading one of its cells: the nested call must not disturb the running
+// evaluation.
+struct ReenteringBook : FormulaTestBook {
+    FormulaId other = kNoFormula;
+    mutable int reentries = 0;
+    Value cellValue(int sheet, int col, int row) const override {
+        if (col == 5 && other != kNoFormula) {
+            ++reentries;
+            const_cast<FormulaEngine&>(engine).value(other);
+        }
+        return FormulaTestBook::cellValue(sheet, col, row);
+    }
+};
+
+TEST(FormulaEngineReentry, ContextCallingBackDuringEvaluation) {
+    ScopedLocale locale({'.', ','});
+    ReenteringBook book;
+    book.formula("A1", "=F1+1");
+    book.other = book.formula("B1", "=A1*2");
+    EXPECT_EQ(book.value("A1"), "1");
+    EXPECT_EQ(book.value("B1"), "2");
+    EXPECT_GT(book.reentries, 0);
 }
 
 }  // namespace

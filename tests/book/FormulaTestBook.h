@@ -2,6 +2,7 @@
 // a few sheets and defined names, a pinned clock, and the engine itself.
 #pragma once
 
+#include <cctype>
 #include <map>
 #include <string>
 #include <tuple>

@@ -10,6 +10,9 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace gridmont;
 using namespace gridmont::biff;
 using namespace gridmont::biff::test;
@@ -149,6 +152,26 @@ TEST(BookWriter, SaveToFileReplacesTheTargetOnlyWhenComplete) {
     EXPECT_EQ(s.size() % 512, 0u);
     EXPECT_EQ(s.substr(0, 4), "\xD0\xCF\x11\xE0");
     EXPECT_FALSE(only(savedRecords(s), 0x0204).empty());
+    fs::remove_all(dir);
+}
+
+// A saved file is readable as any file the user creates (not only by its
+// owner, as the temporary file it is written to), and a replaced file keeps
+// its mode.
+TEST(BookWriter, SavedFileHasTheUsualMode) {
+    const fs::path dir = fs::temp_directory_path() / ("gridmont_mode_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const mode_t old = ::umask(022);
+    TcxExcelWriterFormat format;
+    Sample sample;
+    sample.book.saveToFile((dir / "new.xls").string(), format);
+    EXPECT_EQ(fs::status(dir / "new.xls").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(dir / "new.xls", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    sample.book.saveToFile((dir / "new.xls").string(), format);
+    EXPECT_EQ(fs::status(dir / "new.xls").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    ::umask(old);
     fs::remove_all(dir);
 }
 

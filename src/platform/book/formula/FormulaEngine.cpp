@@ -154,16 +154,31 @@ FormulaAdjustment& FormulaAdjustment::operator=(FormulaAdjustment&&) noexcept = 
 bool FormulaAdjustment::empty() const { return !d_ || d_->entries.empty(); }
 
 struct FormulaEngine::Impl final : Evaluator {
+    // A formula's cached value in 16 bytes; texts live in `texts`.
+    struct Cached {
+        double number = 0;
+        std::uint32_t text = 0;
+        Value::Kind kind = Value::Kind::Empty;
+        ErrorValue error = ErrorValue::Value;
+    };
+
+    // 32 bytes per formula.
     struct Slot {
         std::uint32_t codeOffset = 0;
         std::uint32_t codeLength = 0;
-        std::int32_t sheet = 0;
-        std::int32_t col = 0;
-        std::int32_t row = 0;
+        std::uint16_t sheet = 0;
+        std::uint16_t row = 0;
+        std::uint8_t col = 0;
         State state = State::Free;
         bool parsed = false;
         bool isVolatile = false;
-        Value value;
+        Cached value;
+
+        void place(int sh, int c, int r) {
+            sheet = static_cast<std::uint16_t>(sh);
+            col = static_cast<std::uint8_t>(c);
+            row = static_cast<std::uint16_t>(r);
+        }
     };
 
     explicit Impl(FormulaContext& c) : ctx(c) {}
@@ -171,6 +186,8 @@ struct FormulaEngine::Impl final : Evaluator {
     FormulaContext& ctx;
     std::vector<Slot> slots;
     std::vector<std::uint8_t> code;  // all compiled formulas, back to back
+    std::vector<std::string> texts;  // text values of formulas
+    std::vector<std::uint32_t> freeTexts;
     std::size_t garbage = 0;         // bytes of `code` no formula uses any more
     std::unordered_map<std::uint64_t, FormulaId> positions;
     std::unordered_map<FormulaId, std::string> sources;  // texts that did not parse
@@ -190,6 +207,7 @@ struct FormulaEngine::Impl final : Evaluator {
     std::deque<Operand> stack;
     std::vector<std::vector<SheetRange>> unions;
     std::vector<FormulaId> work;
+    bool busy = false;  // an evaluation runs: no nested recalculation
     int depth = 0;
     int curSheet = 0, curCol = 0, curRow = 0;
     std::uint64_t evaluations = 0;
@@ -198,6 +216,51 @@ struct FormulaEngine::Impl final : Evaluator {
 
     std::span<const std::uint8_t> codeOf(const Slot& s) const {
         return {code.data() + s.codeOffset, s.codeLength};
+    }
+
+    void store(Slot& s, Value&& v) {
+        if (s.value.kind == Value::Kind::Text) freeTexts.push_back(s.value.text);
+        Cached c;
+        c.kind = v.kind();
+        switch (c.kind) {
+        case Value::Kind::Number: c.number = v.number(); break;
+        case Value::Kind::Bool: c.number = v.boolean() ? 1 : 0; break;
+        case Value::Kind::Error: c.error = v.error(); break;
+        case Value::Kind::Text:
+            if (freeTexts.empty()) {
+                c.text = static_cast<std::uint32_t>(texts.size());
+                texts.push_back(std::move(std::get<std::string>(v.v)));
+            } else {
+                c.text = freeTexts.back();
+                freeTexts.pop_back();
+                texts[c.text] = std::move(std::get<std::string>(v.v));
+            }
+            break;
+        case Value::Kind::Empty: break;
+        }
+        s.value = c;
+    }
+
+    Value load(const Slot& s) const {
+        switch (s.value.kind) {
+        case Value::Kind::Number: return Value(s.value.number);
+        case Value::Kind::Bool: return Value(s.value.number != 0);
+        case Value::Kind::Error: return Value(s.value.error);
+        case Value::Kind::Text: return Value(texts[s.value.text]);
+        case Value::Kind::Empty: break;
+        }
+        return {};
+    }
+
+    Operand operandOf(const Slot& s) const {
+        switch (s.value.kind) {
+        case Value::Kind::Number: return Operand::num(s.value.number);
+        case Value::Kind::Bool: return Operand::boolean_(s.value.number != 0);
+        case Value::Kind::Error: return Operand::err(s.value.error);
+        case Value::Kind::Text: return Operand::str(texts[s.value.text]);
+        case Value::Kind::Empty: break;
+        }
+        return {};
     }
 
     // ---- Evaluator ----
@@ -221,7 +284,7 @@ struct FormulaEngine::Impl final : Evaluator {
             break;
         case State::Free: return {};
         }
-        return toOperand(slots[id].value);
+        return operandOf(slots[id]);
     }
 
     Operand scalar(const Operand& op) override {
@@ -469,7 +532,7 @@ struct FormulaEngine::Impl final : Evaluator {
         --depth;
         curSheet = savedSheet, curCol = savedCol, curRow = savedRow;
         Slot& after = slots[id];
-        after.value = std::move(result);
+        store(after, std::move(result));
         after.state = State::Fresh;
     }
 
@@ -478,7 +541,8 @@ struct FormulaEngine::Impl final : Evaluator {
     // which is evaluated first. A formula met again while it waits for its
     // precedents is part of a circle.
     void evaluateFrom(FormulaId root) {
-        if (slots[root].state != State::Stale) return;
+        if (slots[root].state != State::Stale || busy) return;
+        busy = true;
         decimal = currentLocale().decimalSeparator;
         work.clear();
         work.push_back(root);
@@ -496,9 +560,19 @@ struct FormulaEngine::Impl final : Evaluator {
             } catch (const Deferred& d) {
                 slots[d.id].state = State::Waiting;
                 work.push_back(d.id);
+            } catch (...) {
+                // The context failed: leave nothing half-done behind.
+                for (FormulaId w : work)
+                    if (slots[w].state == State::Waiting || slots[w].state == State::InProgress)
+                        slots[w].state = State::Stale;
+                work.clear();
+                unions.clear();
+                busy = false;
+                throw;
             }
         }
         unions.clear();
+        busy = false;
     }
 
     // ---- formulas ----
@@ -551,9 +625,20 @@ struct FormulaEngine::Impl final : Evaluator {
     }
 
     void rebuildIndex() {
+        std::size_t cells = 0, areas = 0;
+        for (const Slot& s : slots) {
+            if (s.state == State::Free) continue;
+            const auto c = codeOf(s);
+            for (std::size_t i = 0; i < c.size(); i += 1 + ptg::operandSize(c.data() + i)) {
+                if (c[i] == ptg::Ref || c[i] == ptg::Ref3d) ++cells;
+                else if (c[i] == ptg::Area || c[i] == ptg::Area3d || c[i] == ptg::Name) ++areas;
+            }
+        }
         cellDeps.clear();
         areaDeps.clear();
         volatiles.clear();
+        cellDeps.reserve(cells);
+        areaDeps.reserve(areas);
         for (FormulaId id = 0; id < slots.size(); ++id) {
             const Slot& s = slots[id];
             if (s.state == State::Free) continue;
@@ -591,29 +676,51 @@ struct FormulaEngine::Impl final : Evaluator {
     // Marks stale every formula that depends, directly or not, on a pending
     // change. With very many changes against many range references a full
     // recalculation is cheaper than tracing them one by one.
+    // A new formula's readers are found from the stale list (its cell is
+    // not queued as a change), which keeps a load of many formulas small.
     void propagate() {
         if (indexDirty) rebuildIndex();
         for (FormulaId id : volatiles) markStale(id);
-        if (pending.size() * (areaDeps.size() + 16) > 50'000'000) {
+        const std::size_t seeds = stale.size();
+        if ((pending.size() + seeds) * (areaDeps.size() + 16) > 50'000'000) {
             allStale = true;
             return;
         }
+        // Each step scans the range references; when tracing would cost more
+        // than recalculating everything (many formulas reading ranges that
+        // hold other such formulas), recalculate everything instead.
+        const std::size_t budget = 20'000'000;
+        std::size_t cost = 0;
+        for (std::size_t i = 0; i < seeds; ++i) {
+            const Slot& f = slots[stale[i]];
+            if (f.state == State::Stale) spread(f.sheet, {f.col, f.row, f.col, f.row});
+        }
         while (!pending.empty()) {
+            if ((cost += areaDeps.size() + 16) > budget) {
+                allStale = true;
+                pending.clear();
+                return;
+            }
             const SheetRange r = pending.back();
             pending.pop_back();
-            const CellRange& c = r.range;
-            for (int col = c.left; col <= c.right; ++col) {
-                auto it = std::lower_bound(cellDeps.begin(), cellDeps.end(),
-                                           std::pair{cellKey(r.sheet, col, c.top), FormulaId{0}});
-                const std::uint64_t last = cellKey(r.sheet, col, c.bottom);
-                for (; it != cellDeps.end() && it->first <= last; ++it) markStale(it->second);
-            }
-            for (const auto& a : areaDeps)
-                if (a.sheet == r.sheet && intersects(a.range, c)) markStale(a.id);
+            spread(r.sheet, r.range);
         }
     }
 
+    // Marks stale the formulas that read any cell of the range.
+    void spread(int sheet, const CellRange& c) {
+        for (int col = c.left; col <= c.right; ++col) {
+            auto it = std::lower_bound(cellDeps.begin(), cellDeps.end(),
+                                       std::pair{cellKey(sheet, col, c.top), FormulaId{0}});
+            const std::uint64_t last = cellKey(sheet, col, c.bottom);
+            for (; it != cellDeps.end() && it->first <= last; ++it) markStale(it->second);
+        }
+        for (const auto& a : areaDeps)
+            if (a.sheet == sheet && intersects(a.range, c)) markStale(a.id);
+    }
+
     void recalculate() {
+        if (busy) return;  // called back from the context during an evaluation
         if (!allStale && (!pending.empty() || !volatiles.empty() || indexDirty)) propagate();
         if (allStale) {
             allStale = false;
@@ -636,6 +743,9 @@ struct FormulaEngine::Impl final : Evaluator {
         for (FormulaId id : stale)
             if (slots[id].state == State::Stale) evaluateFrom(id);
         stale.clear();
+        // A load or a full recalculation leaves large lists behind.
+        if (stale.capacity() > 4096) std::vector<FormulaId>().swap(stale);
+        if (pending.capacity() > 4096) std::vector<SheetRange>().swap(pending);
     }
 
     // ---- adjusting references ----
@@ -796,24 +906,24 @@ FormulaId FormulaEngine::setFormula(int sheet, int col, int row, std::string_vie
         ok = false;
         local = {text.size(), "Formula too long"};
     }
-    s.sheet = sheet, s.col = col, s.row = row;
+    s.place(sheet, col, row);
     s.codeOffset = static_cast<std::uint32_t>(before);
     s.codeLength = static_cast<std::uint32_t>(d.code.size() - before);
     s.parsed = ok;
     if (ok) {
         s.state = State::Stale;
-        s.value = Value();
+        d.store(s, Value());
         d.stale.push_back(id);
         d.markVolatile(s);
     } else {
         // Kept as typed; it shows #NAME! until it is corrected.
         s.state = State::Fresh;
         s.isVolatile = false;
-        s.value = Value(ErrorValue::Name);
+        d.store(s, Value(ErrorValue::Name));
         d.sources[id] = std::string(text);
         if (error) *error = local;
     }
-    d.changed(sheet, {col, row, col, row});
+    if (!ok) d.changed(sheet, {col, row, col, row});  // parsed ones are found through `stale`
     d.indexDirty = true;
     d.compactCode();
     return id;
@@ -827,7 +937,7 @@ void FormulaEngine::removeFormula(FormulaId id) {
     d.sources.erase(id);
     d.dropCode(s);
     s.state = State::Free;
-    s.value = Value();
+    d.store(s, Value());
     --d.live;
     d.changed(s.sheet, {s.col, s.row, s.col, s.row});
     d.indexDirty = true;
@@ -865,13 +975,14 @@ std::string FormulaEngine::text(FormulaId id) const {
 
 bool FormulaEngine::parsed(FormulaId id) const { return contains(id) && d_->slots[id].parsed; }
 
-const Value& FormulaEngine::value(FormulaId id) {
-    static const Value kNone;
-    if (!contains(id)) return kNone;
+Value FormulaEngine::value(FormulaId id) {
+    if (!contains(id)) return {};
     Impl& d = *d_;
     if (!d.pending.empty() || d.allStale || d.indexDirty) d.recalculate();
     if (d.slots[id].state == State::Stale) d.evaluateFrom(id);
-    return d.slots[id].value;
+    const State st = d.slots[id].state;
+    if (st == State::InProgress || st == State::Waiting) return Value(kCircularError);
+    return d.load(d.slots[id]);
 }
 
 void FormulaEngine::cellChanged(int sheet, int col, int row) { d_->changed(sheet, {col, row, col, row}); }
@@ -908,7 +1019,8 @@ FormulaAdjustment FormulaEngine::adjust(const StructureEdit& edit) {
         const bool cellMoved = *along != (sh.rows ? s.row : s.col);
         if (cellMoved) {
             d.positions.erase(cellKey(s.sheet, s.col, s.row));
-            (sh.rows ? s.row : s.col) = *along;
+            if (sh.rows) s.place(s.sheet, s.col, *along);
+            else s.place(s.sheet, *along, s.row);
             moved.push_back({id, cellKey(s.sheet, s.col, s.row)});
         }
         if (codeChanged || cellMoved) entries.push_back(std::move(entry));
@@ -933,7 +1045,7 @@ void FormulaEngine::undoAdjust(const FormulaAdjustment& adjustment) {
             ++d.live;
             s.parsed = e.parsed;
             s.state = e.parsed ? State::Stale : State::Fresh;
-            s.value = e.parsed ? Value() : Value(ErrorValue::Name);
+            d.store(s, e.parsed ? Value() : Value(ErrorValue::Name));
             if (!e.parsed) d.sources[e.id] = e.source;
         }
         if (s.codeLength == e.code.size()) {
@@ -943,7 +1055,7 @@ void FormulaEngine::undoAdjust(const FormulaAdjustment& adjustment) {
             s.codeOffset = d.appendCode(e.code);
             s.codeLength = static_cast<std::uint32_t>(e.code.size());
         }
-        s.sheet = e.sheet, s.col = e.col, s.row = e.row;
+        s.place(e.sheet, e.col, e.row);
         d.markVolatile(s);
         d.positions[cellKey(s.sheet, s.col, s.row)] = e.id;
     }
