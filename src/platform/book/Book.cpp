@@ -300,6 +300,8 @@ void TcxSpreadSheetBook::setCellText(int sheet, int col, int row, std::string_vi
     if (before.kind == CellKind::None && text.empty()) return;
     CellData after = typedCell(d, before, text);
     if (after == before) return;
+    // Inside an update (an import), the edit joins the step being gathered.
+    if (appendCellEdit(d, d.undo.groupTail(), "Edit Cell", sheet, col, row, before, after)) return;
     d.undo.push(d, makeSetCells("Edit Cell", sheet, {{col, row, std::move(before)}}, {{col, row, std::move(after)}},
                                 {col, row, col, row}));
 }
