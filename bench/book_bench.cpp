@@ -87,6 +87,22 @@ void BM_Recalculate(benchmark::State& state) {
 }
 BENCHMARK(BM_Recalculate)->Unit(benchmark::kMillisecond);
 
+// The import of an older workbook (Jet rows written as typed text, one undo
+// step for the whole update): 65,535 x 20 cells.
+void BM_TypedImport(benchmark::State& state) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < 1000; ++i) texts.push_back(i % 3 ? std::to_string(i * 7) + ".25" : "name " + std::to_string(i));
+    for (auto _ : state) {
+        TcxSpreadSheetBook book;
+        book.beginUpdate();
+        for (int r = 0; r < 65535; ++r)
+            for (int c = 0; c < 20; ++c) book.setCellText(0, c, r, texts[static_cast<std::size_t>(r * 20 + c) % texts.size()]);
+        book.endUpdate();
+        benchmark::DoNotOptimize(book.undoCount());
+    }
+}
+BENCHMARK(BM_TypedImport)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 }  // namespace
 }  // namespace gridmont
 

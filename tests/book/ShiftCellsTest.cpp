@@ -74,8 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"B1", "D1"}, {"C5", "E5"}, {"D1", ""}, {"A3", "A3"}}},
         ShiftCase{"delete rows", false, ShiftMode::Rows, {1, 1, 2, 2},
                   {{"A2", "A4"}, {"E3", "E5"}, {"A4", ""}, {"C1", "C1"}}}),
-    [](const auto& info) {
-        std::string n = info.param.name;
+    [](const auto& testInfo) {
+        std::string n = testInfo.param.name;
         for (char& ch : n)
             if (ch == ' ') ch = '_';
         return n;

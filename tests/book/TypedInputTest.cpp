@@ -24,7 +24,9 @@ TEST_P(TypedInputCases, Becomes) {
     const TypedCase& c = GetParam();
     const TypedInput in = parseTypedInput(c.text, c.cellFormat, Locale{'.', ','}, false);
     EXPECT_EQ(in.formula, c.formula);
-    if (!c.formula) EXPECT_EQ(in.value, c.expected);
+    if (!c.formula) {
+        EXPECT_EQ(in.value, c.expected);
+    }
     EXPECT_EQ(in.format, c.format);
 }
 

@@ -126,3 +126,29 @@ TEST(Undo, SheetCaptionsAreChecked) {
 
 }  // namespace
 }  // namespace gridmont
+
+namespace gridmont {
+namespace {
+
+TEST(Undo, AGroupedCellEditedTwiceGetsItsFirstContentBack) {
+    TcxSpreadSheetBook book;
+    book.sheet(0).setCellText(1, 0, "kept");
+    const std::string before = testing::snapshot(book);
+    book.beginUpdate();
+    book.setCellText(0, 0, 0, "1");
+    book.setCellText(0, 1, 0, "x");
+    book.setCellText(0, 0, 0, "2");
+    book.setCellText(0, 1, 0, "y");
+    book.setCellBold(0, 1, 0, true);  // another kind of edit in between
+    book.setCellText(0, 1, 0, "z");
+    book.endUpdate();
+    const std::string after = testing::snapshot(book);
+    ASSERT_EQ(book.undoCount(), 1);
+    book.undo();
+    EXPECT_TRUE(testing::sameSnapshot(before, testing::snapshot(book)));
+    book.redo();
+    EXPECT_TRUE(testing::sameSnapshot(after, testing::snapshot(book)));
+}
+
+}  // namespace
+}  // namespace gridmont

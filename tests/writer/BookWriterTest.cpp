@@ -10,6 +10,9 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace gridmont;
 using namespace gridmont::biff;
 using namespace gridmont::biff::test;
@@ -122,6 +125,38 @@ TEST(BookWriter, WalksTheBookInSaveOrder) {
     EXPECT_NE(only(sheet, 0x0204).at(0).u16(4), only(sheet, 0x0203).at(0).u16(4));
 }
 
+// Column 255 and row 65535 have no COLINFO or ROW of their own; their cells
+// are written. A column whose lock differs from the default style's points at
+// the default-lock XF.
+TEST(BookWriter, LastColumnAndRow) {
+    TcxSpreadSheetBook book;
+    IcxBookSheet& s = static_cast<IcxSpreadSheetBook&>(book).sheet(0);
+    s.setColumnSize(254, 80, true, true);
+    s.setColumnSize(255, 80, true, true);
+    s.setColumnSize(3, 64, false, true);  // default-size width, but unlocked
+    s.setRowSize(65534, 30, true, true);
+    s.setRowSize(65535, 30, true, true);
+    s.setCellNumber(255, 65535, 7);
+    std::ostringstream out;
+    WriteBook(book, out, {});
+    const auto sheet = substream(savedRecords(out.str()), 1);
+    const auto cols = only(sheet, 0x007D);
+    ASSERT_EQ(cols.size(), 2u);
+    EXPECT_EQ(cols[0].u16(0), 3);
+    EXPECT_EQ(cols[0].u16(6), 17);
+    EXPECT_EQ(cols[1].u16(0), 254);
+    EXPECT_EQ(cols[1].u16(6), 1);
+    const auto rows = only(sheet, 0x0208);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].u16(0), 65534);
+    const Rec n = only(sheet, 0x0203).at(0);
+    EXPECT_EQ(n.u16(0), 65535);
+    EXPECT_EQ(n.u16(2), 255);
+    const Rec dim = only(sheet, 0x0200).at(0);
+    EXPECT_EQ(dim.u32(4), 65536u);
+    EXPECT_EQ(dim.u16(10), 256);
+}
+
 TEST(BookWriter, SaveToFileReplacesTheTargetOnlyWhenComplete) {
     const fs::path dir = fs::temp_directory_path() / ("gridmont_writer_" + std::to_string(::getpid()));
     fs::create_directories(dir);
@@ -149,6 +184,26 @@ TEST(BookWriter, SaveToFileReplacesTheTargetOnlyWhenComplete) {
     EXPECT_EQ(s.size() % 512, 0u);
     EXPECT_EQ(s.substr(0, 4), "\xD0\xCF\x11\xE0");
     EXPECT_FALSE(only(savedRecords(s), 0x0204).empty());
+    fs::remove_all(dir);
+}
+
+// A saved file is readable as any file the user creates (not only by its
+// owner, as the temporary file it is written to), and a replaced file keeps
+// its mode.
+TEST(BookWriter, SavedFileHasTheUsualMode) {
+    const fs::path dir = fs::temp_directory_path() / ("gridmont_mode_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const mode_t old = ::umask(022);
+    TcxExcelWriterFormat format;
+    Sample sample;
+    sample.book.saveToFile((dir / "new.xls").string(), format);
+    EXPECT_EQ(fs::status(dir / "new.xls").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(dir / "new.xls", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    sample.book.saveToFile((dir / "new.xls").string(), format);
+    EXPECT_EQ(fs::status(dir / "new.xls").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    ::umask(old);
     fs::remove_all(dir);
 }
 

@@ -57,9 +57,17 @@ std::uint32_t borderColor(std::uint16_t color) { return std::min<std::uint32_t>(
 
 }  // namespace
 
-TcxCellFormatWriter::TcxCellFormatWriter() {
+TcxCellFormatWriter::TcxCellFormatWriter() { BuildDefaultGlobals(); }
+
+// The four default FONT records and the seventeen default XF records every
+// saved workbook starts with; current font and XF 0.
+void TcxCellFormatWriter::BuildDefaultGlobals() {
+    fonts_.clear();
+    xfs_.clear();
     for (std::size_t i = 0; i < kDefaultFonts; ++i) fonts_.emplace_back(kDefaultFont.begin(), kDefaultFont.end());
     for (const DefaultXf& d : kDefaultXfTable) xfs_.push_back(defaultXf(d));
+    currentFont_ = 0;
+    currentXf_ = 0;
 }
 
 // [MS-XLS] 2.4.122 FONT from the book's font record.

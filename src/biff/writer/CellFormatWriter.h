@@ -26,6 +26,7 @@ public:
     static constexpr std::size_t kXfData = 20;
     using XfBytes = std::array<std::uint8_t, kXfData>;
 
+    // Runs BuildDefaultGlobals.
     TcxCellFormatWriter();
 
     // Makes the XF of a style record current for the cells that follow,
@@ -57,6 +58,7 @@ public:
     static std::vector<std::uint8_t> buildFont(const TcxSSFontRec& font);
 
 protected:
+    void BuildDefaultGlobals();
     std::uint16_t currentXf_ = 0;
 
 private:

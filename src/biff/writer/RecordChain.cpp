@@ -9,9 +9,9 @@
 namespace gridmont::biff {
 
 namespace {
-// Blocks start small (most sheets are small) and grow to 1 MiB.
+// Blocks start small (most sheets are small) and grow to 2 MiB.
 constexpr std::size_t kFirstBlock = 4096;
-constexpr std::size_t kLargestBlock = std::size_t{1} << 20;
+constexpr std::size_t kLargestBlock = kLargeBlock;
 }  // namespace
 
 std::uint8_t* TcxRecordChain::append(std::uint16_t identifier, std::size_t length) {
@@ -21,7 +21,7 @@ std::uint8_t* TcxRecordChain::append(std::uint16_t identifier, std::size_t lengt
         std::size_t cap = blocks_.empty() ? kFirstBlock
                                           : std::min(blocks_.back().capacity * 2, kLargestBlock);
         cap = std::max(cap, need);
-        blocks_.push_back({std::make_unique_for_overwrite<std::uint8_t[]>(cap), 0, cap});
+        blocks_.push_back({allocateBlock(cap), 0, cap});
     }
     Block& b = blocks_.back();
     std::uint8_t* p = b.bytes.get() + b.used;

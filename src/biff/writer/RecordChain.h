@@ -4,6 +4,8 @@
 // what came before and writing the chain is a plain copy of its blocks.
 #pragma once
 
+#include "biff/writer/LargeBlocks.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -59,7 +61,7 @@ public:
 
 private:
     struct Block {
-        std::unique_ptr<std::uint8_t[]> bytes;
+        LargeBlockPtr bytes;
         std::size_t used = 0;
         std::size_t capacity = 0;
     };

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <bit>
 #include <functional>
+#include <new>
+#include <type_traits>
 #include <cstring>
 
 namespace gridmont::biff {
@@ -44,6 +46,7 @@ bool sameChars(const std::uint8_t* stored, const char16_t* chars, std::size_t co
 
 void TSSTStringTable::ClearSharedStrings() {
     blocks_.clear();
+    arenas_.clear();
     strings_.clear();
     index_.clear();
     total_ = 0;
@@ -53,13 +56,17 @@ void TSSTStringTable::ClearSharedStrings() {
 }
 
 TSSTStringTable::Block& TSSTStringTable::newBlock(std::uint16_t identifier) {
-    auto b = std::make_unique_for_overwrite<Block>();
+    static_assert(std::is_trivially_destructible_v<Block>);
+    constexpr std::size_t kPerArena = kLargeBlock / sizeof(Block);
+    const std::size_t slot = blocks_.size() % kPerArena;
+    if (slot == 0) arenas_.push_back(allocateBlock(kLargeBlock));
+    Block* b = new (arenas_.back().get() + slot * sizeof(Block)) Block;
     b->stringsBegun = 0;
     b->firstStringOffset = 0;
     b->identifier = identifier;
     b->length = 0;
-    blocks_.push_back(std::move(b));
-    return *blocks_.back();
+    blocks_.push_back(b);
+    return *b;
 }
 
 std::uint32_t TSSTStringTable::AddSharedString(std::u16string_view text) {
@@ -125,7 +132,7 @@ void TSSTStringTable::AppendSharedString(std::u16string_view text) {
     }
     const std::size_t chars = charCount(text);
     const std::size_t bytes = 2 * chars;
-    Block* b = blocks_.back().get();
+    Block* b = blocks_.back();
     if (b->length + 4u > kBlockData) b = &newBlock(rid::kContinue);
 
     // The header (count and option byte) stays with the first part; a part

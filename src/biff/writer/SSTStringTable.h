@@ -4,6 +4,8 @@
 // 2.4.107 EXTSST.
 #pragma once
 
+#include "biff/writer/LargeBlocks.h"
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -59,7 +61,7 @@ public:
     void ClearSharedStrings();
 
     // Inspection for tests and the record dump.
-    const std::vector<std::unique_ptr<Block>>& blocks() const { return blocks_; }
+    const std::vector<Block*>& blocks() const { return blocks_; }
     const std::vector<Entry>& strings() const { return strings_; }
     std::uint16_t extSstLength() const { return extSstLength_; }
     std::uint16_t stringsPerBucket() const { return stringsPerBucket_; }
@@ -70,7 +72,9 @@ private:
     bool storedEquals(const Entry& e, std::u16string_view text) const;
     void growIndex();
 
-    std::vector<std::unique_ptr<Block>> blocks_;
+    // Blocks live in 2 MiB arenas (LargeBlocks.h), 255 to an arena.
+    std::vector<Block*> blocks_;
+    std::vector<LargeBlockPtr> arenas_;
     std::vector<Entry> strings_;
     std::uint32_t total_ = 0;
     // Open-addressed lookup table: string index + 1 per slot, 0 when free.

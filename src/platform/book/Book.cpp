@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace gridmont {
@@ -167,6 +168,16 @@ void TcxSpreadSheetBook::saveToFile(const std::string& path, IcxBookFormat& form
     if (fd < 0)
         throw ESpreadSheetError(BookErrorCode::CannotSave, formatMessage(BookErrorCode::CannotSave, path),
                                 std::strerror(errno));
+    // mkstemp creates the file readable by its owner only; the saved file
+    // keeps the mode of the file it replaces, or gets the usual 0666 & ~umask.
+    struct stat existing {};
+    if (::stat(path.c_str(), &existing) == 0) {
+        ::fchmod(fd, existing.st_mode & 07777);
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
+    }
     ::close(fd);
     const std::string tmp = tmpl;
     try {
@@ -293,6 +304,8 @@ void TcxSpreadSheetBook::setCellText(int sheet, int col, int row, std::string_vi
     if (before.kind == CellKind::None && text.empty()) return;
     CellData after = typedCell(d, before, text);
     if (after == before) return;
+    // Inside an update (an import), the edit joins the step being gathered.
+    if (appendCellEdit(d, d.undo.groupTail(), "Edit Cell", sheet, col, row, before, after)) return;
     d.undo.push(d, makeSetCells("Edit Cell", sheet, {{col, row, std::move(before)}}, {{col, row, std::move(after)}},
                                 {col, row, col, row}));
 }

@@ -12,11 +12,17 @@
 
 namespace gridmont {
 
-// Replaces cells: `after` holds the new content of every position in
-// `before` (kind None removes a cell). Used for typed input, bold, cut,
+// Replaces cells: `after` holds the new content of the positions of
+// `before`, listed in the same order (kind None removes a cell). Within an
+// update, consecutive edits of one sheet become one step. Used for typed input, bold, cut,
 // paste and cell formats.
 std::unique_ptr<BookCommand> makeSetCells(std::string text, int sheet, std::vector<PlacedCell> before,
                                           std::vector<PlacedCell> after, CellRange area);
+
+// Adds one cell edit to `tail` when it is a SetCells of the same sheet and
+// text, applying it; false otherwise (the caller pushes a new command).
+bool appendCellEdit(BookCore& core, BookCommand* tail, const std::string& text, int sheet, int col, int row,
+                    CellData before, CellData after);
 
 // Insert or delete over a rectangle with a shift mode. Throws
 // "Some modified cells are merged" or "Cannot shift nonblank cells off the

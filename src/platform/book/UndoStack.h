@@ -17,6 +17,9 @@ public:
     virtual ~BookCommand() = default;
     virtual void redo(BookCore& core) = 0;
     virtual void undo(BookCore& core) = 0;
+    // Takes over `next` (already done) when both belong together, e.g. cell
+    // edits of one update; true when merged.
+    virtual bool mergeWith(BookCommand& /*next*/) { return false; }
     const std::string& text() const { return text_; }
 
 private:
@@ -26,10 +29,14 @@ private:
 class CompoundCommand : public BookCommand {
 public:
     using BookCommand::BookCommand;
-    void add(std::unique_ptr<BookCommand> c) { children_.push_back(std::move(c)); }
+    void add(std::unique_ptr<BookCommand> c) {
+        if (!children_.empty() && children_.back()->mergeWith(*c)) return;
+        children_.push_back(std::move(c));
+    }
     bool empty() const { return children_.empty(); }
     std::size_t size() const { return children_.size(); }
     std::unique_ptr<BookCommand> takeOnly() { return std::move(children_.front()); }
+    BookCommand* last() { return children_.empty() ? nullptr : children_.back().get(); }
     void redo(BookCore& core) override;
     void undo(BookCore& core) override;
 
@@ -42,6 +49,8 @@ public:
     // Runs the command's redo() and records it. Throws what redo() throws,
     // recording nothing.
     void push(BookCore& core, std::unique_ptr<BookCommand> command);
+    // The last command of the open update, or null.
+    BookCommand* groupTail() { return group_ ? group_->last() : nullptr; }
     void beginGroup();
     void endGroup();  // the outermost end records the gathered step
     int count() const { return static_cast<int>(done_.size()); }

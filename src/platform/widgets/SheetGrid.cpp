@@ -2,6 +2,7 @@
 
 #include "platform/widgets/CellPainter.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -44,9 +45,6 @@ TcxSheetGrid::TcxSheetGrid(TcxSpreadSheetBook& book, QWidget* parent)
     editor_->setFrame(false);
     editor_->hide();
     editor_->installEventFilter(this);
-    connect(editor_, &QLineEdit::returnPressed, this, [this] {
-        if (commitEdit()) moveBy(0, 1, false);
-    });
 
     verticalScrollBar()->setSingleStep(1);
     horizontalScrollBar()->setSingleStep(1);
@@ -349,6 +347,11 @@ bool TcxSheetGrid::viewportEvent(QEvent* event) {
 // --- input ---------------------------------------------------------------
 
 void TcxSheetGrid::keyPressEvent(QKeyEvent* event) {
+    // Keys that reach the grid while its editor is open belong to the editor.
+    if (editor_->isVisible()) {
+        QCoreApplication::sendEvent(editor_, event);
+        return;
+    }
     const bool shift = event->modifiers() & Qt::ShiftModifier;
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     switch (event->key()) {
@@ -407,6 +410,11 @@ bool TcxSheetGrid::eventFilter(QObject* watched, QEvent* event) {
         auto* key = static_cast<QKeyEvent*>(event);
         switch (key->key()) {
         case Qt::Key_Escape: cancelEdit(); return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            // Handled here: QLineEdit lets Enter travel on to its parent.
+            if (commitEdit()) moveBy(0, (key->modifiers() & Qt::ShiftModifier) ? -1 : 1, false);
+            return true;
         case Qt::Key_Tab:
             if (commitEdit()) moveBy(1, 0, false);
             return true;

@@ -143,12 +143,14 @@ public:
     // "="), replacing any formula the cell had, and returns its id. A text
     // that does not parse still becomes a formula: it keeps the text as
     // given, its value is #NAME! and it has no BIFF8 tokens; `error` (when
-    // given) receives what went wrong. The value is computed on the next
-    // recalculate() or value() call.
+    // given) receives what went wrong (a formula whose BIFF8 tokens would
+    // pass Excel's 1800 bytes counts as not parsed). The value is computed
+    // on the next recalculate() or value() call. Sheet and defined names are
+    // resolved now, so the book's sheets and names must exist first.
     FormulaId setFormula(int sheet, int col, int row, std::string_view text,
                          FormulaParseError* error = nullptr);
-    // Removes a formula (its id becomes free for reuse); the cell counts as
-    // changed.
+    // Removes a formula; the cell counts as changed. Ids are never given to
+    // another formula, so an undo can bring the formula back under its id.
     void removeFormula(FormulaId id);
     // Removes every formula of a sheet's range (clearing or cutting cells).
     void removeFormulas(int sheet, const CellRange& range);
@@ -166,14 +168,17 @@ public:
     // the original text when it did not parse.
     std::string text(FormulaId id) const;
     bool parsed(FormulaId id) const;
-    // The value, calculated first when it is out of date.
+    // The value, calculated first when it is out of date. A formula in a
+    // circular reference has the value #VALUE!.
     Value value(FormulaId id);
 
     // A cell that holds no formula changed its value (or was cleared).
     void cellChanged(int sheet, int col, int row);
     void rangeChanged(int sheet, const CellRange& range);
     // Recalculates the formulas that depend on changes since the last
-    // recalculation, and the volatile ones (NOW, TODAY, RAND).
+    // recalculation, new formulas, and the volatile ones (NOW, TODAY, RAND).
+    // An evaluation that the context aborts by an exception leaves its
+    // formulas to be calculated again.
     void recalculate();
     void recalculateAll();
 

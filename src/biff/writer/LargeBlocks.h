@@ -1,0 +1,24 @@
+// Memory for the writer's large buffers (record chains, shared strings).
+// Fresh memory costs a page fault per 4 KiB page when first touched; blocks
+// of 2 MiB are aligned and marked for transparent huge pages, so the kernel
+// can back each with one page and the writer touches far fewer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace gridmont::biff {
+
+inline constexpr std::size_t kLargeBlock = std::size_t{2} << 20;
+
+struct LargeBlockFree {
+    void operator()(std::uint8_t* p) const noexcept;
+};
+using LargeBlockPtr = std::unique_ptr<std::uint8_t[], LargeBlockFree>;
+
+// Uninitialised memory of `size` bytes; sizes of kLargeBlock and above are
+// huge-page aligned. Throws std::bad_alloc.
+LargeBlockPtr allocateBlock(std::size_t size);
+
+}  // namespace gridmont::biff

@@ -1,0 +1,145 @@
+// The spreadsheet widget over a book: what it draws where, navigation,
+// editing through typed input, and that a 65,536-row sheet only costs its
+// visible cells.
+#include "platform/widgets/CellPainter.h"
+#include "platform/widgets/SheetGrid.h"
+#include "platform/widgets/SpreadSheetBookView.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace gridmont::widgets {
+namespace {
+
+class GridTest : public ::testing::Test {
+protected:
+    GridTest() {
+        view.resize(800, 500);
+        view.show();
+        QApplication::processEvents();
+    }
+    TcxSpreadSheetBook& book() { return view.book(); }
+    TcxSheetGrid& grid() { return *view.grid(); }
+    QImage paint() {
+        grid().bookChanged();
+        QImage image(grid().viewport()->size(), QImage::Format_RGB32);
+        grid().viewport()->render(&image);
+        return image;
+    }
+    TcxSpreadSheetBookView view;
+};
+
+TEST_F(GridTest, SolidFillIsDrawnInsideTheCell) {
+    TcxSSCellStyleRec red = book().defaultStyle();
+    red.FillStyle = TcxSSFillStyle::fsSolid;
+    red.FillBackground = 2;  // palette entry 2 of the default palette
+    const StyleId id = book().styles().intern(red);
+    book().sheet(0).setCellStyle(1, 1, id);
+    const QColor expected = paletteColor(book().palette(), 2);
+    ASSERT_NE(expected, QColor(Qt::white));
+    const QImage image = paint();
+    const QRect cell = grid().cellRect(1, 1);
+    ASSERT_FALSE(cell.isEmpty());
+    EXPECT_EQ(QColor(image.pixel(cell.center())), expected);
+    EXPECT_EQ(QColor(image.pixel(grid().cellRect(2, 1).center())), QColor(Qt::white));
+}
+
+TEST_F(GridTest, HiddenColumnsAndMergesShapeTheCells) {
+    IcxBookSheet& sheet = book().sheet(0);
+    sheet.setColumnSize(1, 80, true, false);  // B hidden
+    sheet.setRowSize(2, 40, true, true);      // row 3 is 40 px
+    sheet.mergeRange(CellRange{3, 0, 4, 1});  // D1:E2
+    grid().bookChanged();
+    EXPECT_TRUE(grid().cellRect(1, 0).isEmpty());
+    EXPECT_EQ(grid().cellRect(2, 0).left(), grid().cellRect(0, 0).right() + 1);
+    EXPECT_EQ(grid().cellRect(0, 2).height(), 40);
+    const QRect merged = grid().cellRect(3, 0);
+    EXPECT_EQ(merged, grid().cellRect(4, 1));
+    EXPECT_EQ(merged.width(), sheet.columnWidth(3) + sheet.columnWidth(4));
+    EXPECT_EQ(merged.height(), sheet.rowHeight(0) + sheet.rowHeight(1));
+
+    // Moving right from A1 skips the hidden column.
+    grid().setFocus();
+    QTest::keyClick(&grid(), Qt::Key_Right);
+    EXPECT_EQ(grid().activeColumn(), 2);
+}
+
+TEST_F(GridTest, TypingEditsThroughTypedInputAsOneUndoableStep) {
+    grid().setFocus();
+    QTest::keyClicks(&grid(), QStringLiteral("12.5"));
+    ASSERT_TRUE(grid().isEditing());
+    QTest::keyClick(grid().editor(), Qt::Key_Return);
+    EXPECT_EQ(book().cellValue(0, 0, 0), Value(12.5));
+    EXPECT_EQ(book().undoCount(), 1);
+    EXPECT_EQ(grid().activeRow(), 1);
+    EXPECT_EQ(view.addressLabel()->text(), QStringLiteral("A2"));
+
+    // Esc leaves the cell as it was.
+    QTest::keyClicks(&grid(), QStringLiteral("abc"));
+    QTest::keyClick(grid().editor(), Qt::Key_Escape);
+    EXPECT_TRUE(book().cellValue(0, 0, 1).isEmpty());
+    EXPECT_EQ(book().undoCount(), 1);
+
+    // The formula bar shows and takes the active cell's text.
+    view.formulaEdit()->setText(QStringLiteral("=A1*2"));
+    QTest::keyClick(view.formulaEdit(), Qt::Key_Return);
+    EXPECT_EQ(book().cellValue(0, 0, 1), Value(25.0));
+    grid().setActiveCell(0, 1);
+    EXPECT_EQ(view.formulaEdit()->text(), QStringLiteral("=A1*2"));
+    EXPECT_EQ(book().undoCount(), 2);
+}
+
+TEST_F(GridTest, ShiftArrowsExtendTheSelection) {
+    grid().setFocus();
+    QTest::keyClick(&grid(), Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(&grid(), Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(&grid(), Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(book().selection(0), (CellRange{0, 0, 1, 2}));
+    QTest::keyClick(&grid(), Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(book().selection(0), (CellRange{0, 0, 0, 0}));
+}
+
+TEST_F(GridTest, TabsFollowTheVisibleSheets) {
+    book().addSheet("Second", false);
+    book().addSheet("Secret", false);
+    book().setSheetVisible(2, false);
+    view.refresh();
+    EXPECT_EQ(view.tabCaptions(), (QStringList{QStringLiteral("Sheet1"), QStringLiteral("Second")}));
+    book().sheet(1).setCellText(0, 0, "on the second sheet");
+    view.tabs()->setCurrentIndex(1);
+    EXPECT_EQ(book().activeSheetIndex(), 1);
+    EXPECT_EQ(grid().sheet(), 1);
+    EXPECT_EQ(view.formulaEdit()->text(), QStringLiteral("on the second sheet"));
+}
+
+// 65,535 rows x 20 columns: jumping to the end draws a screenful of cells,
+// the same as at the top.
+TEST_F(GridTest, BigSheetDrawsOnlyVisibleCells) {
+    IcxBookSheet& sheet = book().sheet(0);
+    for (int r = 0; r < 65535; ++r)
+        for (int c = 0; c < 20; ++c) sheet.setCellNumber(c, r, r * 20.0 + c);
+    sheet.setExtent(20, 65535);
+    view.refresh();
+    paint();
+    const int atTop = grid().lastPaintedCells();
+    EXPECT_GT(atTop, 20);
+    EXPECT_LT(atTop, 2000);
+    grid().setFocus();
+    QTest::keyClick(&grid(), Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(grid().activeRow(), 65534);
+    EXPECT_EQ(grid().activeColumn(), 19);
+    paint();
+    EXPECT_FALSE(grid().cellRect(19, 65534).isEmpty());
+    EXPECT_GT(grid().lastPaintedCells(), 20);
+    EXPECT_LT(grid().lastPaintedCells(), 2000);
+    EXPECT_EQ(view.addressLabel()->text(), QStringLiteral("T65535"));
+}
+
+}  // namespace
+}  // namespace gridmont::widgets

@@ -1,0 +1,252 @@
+// Open (BIFF8, older workbooks, files that are no workbook) and Check with the
+// Data Summary dialog, through the real BIFF8 reader and writer and the table
+// engine. Files are written by our own Save, or taken from the shared corpus
+// (those tests skip when it is absent).
+#include "ShellFixture.h"
+
+#include "app/WorkbookFormat.h"
+#include "app/windows/TdlgXL_Info.h"
+#include "probe/XLSRead.h"
+#include "platform/widgets/SpreadSheetBookView.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QMdiArea>
+#include <QTreeWidget>
+
+namespace gridmont::app::test {
+namespace {
+
+const QString kModified = QStringLiteral("Worksheet was modified. Save changes?");
+const QString kNewNotice = QStringLiteral("To proceed you need to save this file!");
+
+IcxBookFormat& biff8() {
+    static TBiff8Format format;
+    return format;
+}
+
+class OpenCheckTest : public ShellFixture {
+protected:
+    OpenCheckTest() : ShellFixture(&biff8()) {}
+
+    // Saves the preview's book under `name` (in the temporary folder) via Save.
+    QString saveAs(const QString& name) {
+        dialogs.savePaths = {tempPath(name)};
+        window->miSaveClick();
+        return window->state().currentFileName;
+    }
+    QList<TdlgXL_Info*> infoDialogs() const { return window->findChildren<TdlgXL_Info*>(); }
+};
+
+// A workbook made here, saved, closed and opened again: no question, its
+// sheet names on the tabs, its file name in the status bar.
+TEST_F(OpenCheckTest, OpensAnExcel97WorkbookWithoutAsking) {
+    window->miNewClick();
+    book().setCellText(0, 0, 0, "Region");
+    book().setCellText(0, 1, 1, "1250");
+    book().appendSheet("Zahlen");
+    const QString path = saveAs(QStringLiteral("made.xls"));
+    ASSERT_TRUE(QFile::exists(path));
+    window->mdiArea()->closeAllSubWindows();
+    settle();
+
+    dialogs.openPaths = {path};
+    window->miOpenClick();
+    settle();
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << messageTexts().join(QLatin1Char('|')).toStdString();
+    ASSERT_NE(preview(), nullptr);
+    EXPECT_EQ(preview()->cxssbImportXL()->tabCaptions(), (QStringList{QStringLiteral("Sheet1"), QStringLiteral("Zahlen")}));
+    EXPECT_EQ(window->statusText(), path);
+    EXPECT_EQ(window->state().currentFileName, path);
+    EXPECT_FALSE(window->state().newWorkbook);
+    EXPECT_FALSE(window->worksheetModified());
+    EXPECT_EQ(book().displayText(0, 0, 0), "Region");
+    EXPECT_EQ(book().cellValue(0, 1, 1), Value(1250.0));
+    EXPECT_TRUE(shown("miCheck"));
+}
+
+TEST_F(OpenCheckTest, CorpusWorkbookShowsItsVisibleSheetNames) {
+    if (!haveShared()) GTEST_SKIP() << "no shared corpus";
+    dialogs.openPaths = {sharedFile("xlwt97_sheets.xls")};
+    window->miOpenClick();
+    settle();
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    ASSERT_NE(preview(), nullptr);
+    const QStringList tabs = preview()->cxssbImportXL()->tabCaptions();
+    EXPECT_EQ(tabs.first(), QStringLiteral("First"));
+    EXPECT_TRUE(tabs.contains(QStringLiteral("Ελληνικά")));
+    EXPECT_FALSE(tabs.contains(QStringLiteral("Hidden one")));
+    EXPECT_EQ(tabs.last(), QStringLiteral("Last"));
+}
+
+TEST_F(OpenCheckTest, FileThatIsNoWorkbookIsRefused) {
+    const QString path = tempPath(QStringLiteral("notes.xls"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("just some text, not a workbook\n");
+    f.close();
+    window->setStatusText(QStringLiteral("before"));
+    dialogs.openPaths = {path};
+    window->miOpenClick();
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0].caption, QStringLiteral("Warning"));
+    EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("File has unknown format"));
+    EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::Warning);
+    EXPECT_EQ(preview(), nullptr);
+    EXPECT_EQ(window->statusText(), QStringLiteral("before"));
+    EXPECT_EQ(window->state().currentFileName, path);
+    EXPECT_FALSE(shown("miSave"));
+
+    // Cancelling the dialog changes nothing at all.
+    dialogs.openPaths = {QString()};
+    window->miOpenClick();
+    EXPECT_EQ(window->state().currentFileName, path);
+    EXPECT_EQ(dialogs.messages.size(), 1);
+}
+
+TEST_F(OpenCheckTest, OlderWorkbookAsksAndNoLeavesEverything) {
+    if (!haveShared()) GTEST_SKIP() << "no shared corpus";
+    const QString path = sharedFile("sheetjs_biff4_table.xls");
+    dialogs.answers = {Answer::No};
+    dialogs.openPaths = {path};
+    window->miOpenClick();
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    const ShownMessage& q = dialogs.messages[0];
+    EXPECT_EQ(q.caption, QStringLiteral("Older version format"));
+    EXPECT_EQ(q.icon, MessageIcon::Question);
+    EXPECT_EQ(q.buttons, MessageButtons::YesNo);
+    EXPECT_EQ(q.text, QStringLiteral("You are trying to open file which has Excel 4.0 format.\n\r\n\r"
+                                     "For correct processing you need to save it as Excel 97 or higher.\n\r\n\r"
+                                     "Should Gridmont try to open it? (Cells formatting and worksheet names will be ignored)"));
+    EXPECT_EQ(preview(), nullptr);
+    EXPECT_EQ(window->statusText(), QString());
+    EXPECT_EQ(window->state().currentFileName, path);
+    EXPECT_FALSE(window->xlsRead().IsOpen());
+    EXPECT_FALSE(shown("miSave"));
+}
+
+// Yes imports: one sheet per table, column names bold in row 0, records
+// below, and the import counts as an edit (Check offers to save first).
+TEST_F(OpenCheckTest, OlderWorkbookImportedOnYes) {
+    if (!haveShared()) GTEST_SKIP() << "no shared corpus";
+    const QString path = sharedFile("sheetjs_biff5_sheets.xls");
+    dialogs.answers = {Answer::Yes};
+    dialogs.openPaths = {path};
+    window->miOpenClick();
+    settle();
+    ASSERT_EQ(dialogs.messages.size(), 1) << messageTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("which has Excel 95 format.")));
+    ASSERT_NE(preview(), nullptr);
+    EXPECT_EQ(preview()->cxssbImportXL()->tabCaptions(),
+              (QStringList{QStringLiteral("First"), QStringLiteral("Zweite _bersicht"), QStringLiteral("Hidden one"),
+                           QStringLiteral("Last")}));
+    EXPECT_EQ(book().displayText(0, 0, 0), "sheet 1");
+    EXPECT_EQ(book().displayText(0, 1, 0), "F2");
+    EXPECT_EQ(book().displayText(0, 1, 1), "First");
+    const TcxSSCellStyleRec& heading = book().sheet(0).cellStyle(1, 0);
+    ASSERT_NE(heading.Font, nullptr);
+    EXPECT_TRUE(heading.Font->Style & kFontBold);
+    EXPECT_TRUE(window->worksheetModified());
+    EXPECT_FALSE(window->state().newWorkbook);
+    EXPECT_EQ(window->statusText(), path);
+
+    // Check now asks to save first; No checks the file on disk, which the
+    // table engine reads even in its older format.
+    dialogs.answers = {Answer::No};
+    window->miCheckClick();
+    ASSERT_EQ(dialogs.messages.size(), 2);
+    EXPECT_EQ(dialogs.messages[1].text, kModified);
+    EXPECT_EQ(infoDialogs().size(), 1);
+}
+
+// A single-sheet Excel 2.1 file's table is named after the file; a name the
+// book refuses as a caption is cut to 31 characters instead of losing the import.
+TEST_F(OpenCheckTest, ImportKeepsTheDataWhenATableNameIsNoValidCaption) {
+    if (!haveShared()) GTEST_SKIP() << "no shared corpus";
+    dialogs.answers = {Answer::Yes};
+    dialogs.openPaths = {sharedFile("ExcelDataReader__src_TestData_as3xls_BIFF2.xls")};
+    window->miOpenClick();
+    settle();
+    EXPECT_EQ(dialogs.messages.size(), 1) << messageTexts().join(QLatin1Char('|')).toStdString();
+    ASSERT_NE(preview(), nullptr);
+    EXPECT_EQ(preview()->cxssbImportXL()->tabCaptions(),
+              QStringList{QStringLiteral("ExcelDataReader__src_TestData_as3xls_BIFF2").left(31)});
+    EXPECT_FALSE(book().displayText(0, 0, 0).empty());
+}
+
+TEST_F(OpenCheckTest, CheckRefusesANewWorkbookUntilSaved) {
+    window->miNewClick();
+    book().setCellText(0, 0, 0, "Name");
+    window->miCheckClick();
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("To analyze DATA, you need to save it first"));
+    EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::None);
+    EXPECT_TRUE(infoDialogs().isEmpty());
+
+    // After Save the status text stays, and Check works on the saved file.
+    saveAs(QStringLiteral("first.xls"));
+    EXPECT_EQ(window->statusText(), kNewNotice);
+    window->miCheckClick();
+    EXPECT_EQ(infoDialogs().size(), 1);
+    EXPECT_EQ(dialogs.messages.size(), 1);
+}
+
+// The data region starts at C3 here; Jet-like reading counts from the first
+// non-empty cell, takes row 1 of the region as names and types each column.
+TEST_F(OpenCheckTest, CheckShowsRowsColumnsNamesAndTypes) {
+    window->miNewClick();
+    const char* rows[][3] = {{"Name", "Amount", "Shipped"},
+                             {"North", "1250.5", "1998-01-12"},
+                             {"South", "980", "1998-02-03"},
+                             {"East", "1432", "1998-03-24"}};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 3; ++c) book().setCellText(0, 2 + c, 2 + r, rows[r][c]);
+    saveAs(QStringLiteral("summary.xls"));
+    window->miCheckClick();
+    ASSERT_TRUE(dialogs.messages.isEmpty()) << messageTexts().join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(infoDialogs().size(), 1);
+    TdlgXL_Info* info = infoDialogs().first();
+    EXPECT_EQ(info->windowTitle(), QStringLiteral("Data Summary"));
+    EXPECT_FALSE(info->isModal());
+    EXPECT_TRUE(info->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(info->lblRowsVal->text(), QStringLiteral("3"));
+    EXPECT_EQ(info->lblColumnsVal->text(), QStringLiteral("3"));
+    const struct {
+        const char* name;
+        const char* type;
+        int icon;
+    } expected[] = {{"Name", "Text", 3}, {"Amount", "Numeric", 2}, {"Shipped", "Date/Time", 0}};
+    ASSERT_EQ(info->lvDataType->topLevelItemCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const QTreeWidgetItem* item = info->lvDataType->topLevelItem(i);
+        EXPECT_EQ(item->text(0), QString::fromLatin1(expected[i].name));
+        EXPECT_EQ(item->text(1), QString::fromLatin1(expected[i].type));
+        EXPECT_EQ(item->data(0, Qt::UserRole).toInt(), expected[i].icon);
+    }
+
+    // A second Check opens a second dialog; an edit then makes Check ask
+    // first, and Yes saves under the new name before reading it.
+    book().setCellText(0, 2, 6, "West");
+    dialogs.answers = {Answer::Yes};
+    dialogs.savePaths = {tempPath(QStringLiteral("summary2"))};
+    window->miCheckClick();
+    EXPECT_EQ(messageTexts(), QStringList{kModified});
+    EXPECT_EQ(window->state().currentFileName, tempPath(QStringLiteral("summary2.xls")));
+    const QList<TdlgXL_Info*> all = infoDialogs();
+    ASSERT_EQ(all.size(), 2);
+    EXPECT_EQ(all.last()->lblRowsVal->text(), QStringLiteral("4"));
+    EXPECT_EQ(all.first()->lblRowsVal->text(), QStringLiteral("3"));
+}
+
+TEST(DataSummaryTest, MemoHasItsFiveLines) {
+    const QStringList lines = TdlgXL_Info::memoText().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("     This procedure returns")));
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("farthest ")));
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("upper\u00ADleft and farthest lower\u00ADright")));
+    EXPECT_TRUE(lines[3].isEmpty());
+    EXPECT_EQ(lines[4], QStringLiteral("     If your columns have no headers, they were generated automatically."));
+}
+
+}  // namespace
+}  // namespace gridmont::app::test
