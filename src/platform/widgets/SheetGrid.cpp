@@ -58,6 +58,7 @@ const IcxBookSheet& TcxSheetGrid::sheetRef() const {
 void TcxSheetGrid::setSheet(int index) {
     if (isEditing()) cancelEdit();
     sheet_ = index;
+    usedExtent_ = {-1, -1};
     const CellRange sel = book_.selection(sheet_);
     activeCol_ = anchorCol_ = sel.left;
     activeRow_ = anchorRow_ = sel.top;
@@ -195,7 +196,7 @@ int TcxSheetGrid::visibleColumnCount() const {
 }
 
 void TcxSheetGrid::updateScrollRanges() {
-    const auto [usedCols, usedRows] = sheetRef().extent();
+    const auto [usedCols, usedRows] = usedExtent();
     const int rows = std::clamp(std::max(usedRows, activeRow_ + 1), 1, kMaxRows);
     const int cols = std::clamp(std::max(usedCols, activeCol_ + 1), 1, kMaxColumns);
     verticalScrollBar()->setRange(0, rows - 1);
@@ -204,7 +205,20 @@ void TcxSheetGrid::updateScrollRanges() {
     horizontalScrollBar()->setPageStep(std::max(1, viewport()->width() / std::max(1, sheetRef().defaultColumnWidth())));
 }
 
+std::pair<int, int> TcxSheetGrid::usedExtent() const {
+    if (usedExtent_.first < 0) {
+        auto [cols, rows] = sheetRef().extent();
+        sheetRef().forEachCell([&](const TcxSSCellRec& cell) {
+            cols = std::max(cols, cell.Col + 1);
+            rows = std::max(rows, cell.Row + 1);
+        });
+        usedExtent_ = {cols, rows};
+    }
+    return usedExtent_;
+}
+
 void TcxSheetGrid::bookChanged() {
+    usedExtent_ = {-1, -1};
     if (sheet_ >= book_.sheetCount()) sheet_ = 0;
     layoutValid_ = false;
     updateScrollRanges();
@@ -275,7 +289,7 @@ void TcxSheetGrid::moveBy(int dCol, int dRow, bool extend) {
 }
 
 void TcxSheetGrid::moveToEdge(int dCol, int dRow, bool extend) {
-    const auto [usedCols, usedRows] = sheetRef().extent();
+    const auto [usedCols, usedRows] = usedExtent();
     int col = activeCol_;
     int row = activeRow_;
     if (dCol < 0) col = 0;
@@ -369,7 +383,7 @@ void TcxSheetGrid::keyPressEvent(QKeyEvent* event) {
         return;
     case Qt::Key_End:
         if (ctrl) {
-            const auto [cols, rows] = sheetRef().extent();
+            const auto [cols, rows] = usedExtent();
             setActiveCell(std::max(0, cols - 1), std::max(0, rows - 1), shift);
         }
         return;
@@ -381,7 +395,7 @@ void TcxSheetGrid::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Delete: {
         // Clearing the selection is one edit: one update, one undo step.
         const CellRange sel = book_.selection(sheet_);
-        const auto [cols, rows] = sheetRef().extent();
+        const auto [cols, rows] = usedExtent();
         try {
             book_.beginUpdate();
             for (int r = sel.top; r <= std::min(sel.bottom, rows - 1); ++r)

@@ -126,6 +126,10 @@ private:
     mutable std::vector<Span> rows_;
     mutable std::vector<CellRange> visibleMerges_;  // inclusive
     mutable bool layoutValid_ = false;
+    // Columns and rows in use: the sheet's recorded extent, widened to its
+    // last present cell (a file's DIMENSIONS may say less than it holds).
+    std::pair<int, int> usedExtent() const;
+    mutable std::pair<int, int> usedExtent_{-1, -1};
 };
 
 }  // namespace gridmont::widgets

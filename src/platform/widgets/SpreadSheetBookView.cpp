@@ -94,7 +94,7 @@ void TcxSpreadSheetBookView::onBookChange(const BookChange& change) {
     switch (change.kind) {
     case BookChange::Kind::Sheets:
     case BookChange::Kind::Reset: refresh(); break;
-    case BookChange::Kind::Selection: grid_->bookChanged(); return;
+    case BookChange::Kind::Selection: grid_->viewport()->update(); return;
     default:
         grid_->bookChanged();
         onActiveCellChanged(grid_->activeColumn(), grid_->activeRow());
