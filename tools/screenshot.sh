@@ -43,6 +43,6 @@ shot "$out/main-window.png"
 
 # Check: the last button of "Spreadsheet operations" (its position is found
 # by the script's caller through CHECK_X/CHECK_Y when the layout changes).
-xdotool mousemove --sync "${CHECK_X:-520}" "${CHECK_Y:-42}" click 1
+xdotool mousemove --sync "${CHECK_X:-655}" "${CHECK_Y:-38}" click 1
 sleep 1.5
 shot "$out/data-summary.png"

@@ -4,6 +4,7 @@
 #include "app/Priority.h"
 #include "app/WorkbookFormat.h"
 #include "app/commands/Commands.h"
+#include "app/commands/EditCommands.h"
 #include "app/windows/TfrmXLPreview.h"
 #include "platform/book/Book.h"
 #include "platform/tables/Database.h"
@@ -172,6 +173,7 @@ void TfrmMain::buildItems() {
     connect(item(QStringLiteral("miOpen")), &QAction::triggered, this, &TfrmMain::miOpenClick);
     connect(item(QStringLiteral("miSave")), &QAction::triggered, this, &TfrmMain::miSaveClick);
     connect(item(QStringLiteral("miCheck")), &QAction::triggered, this, &TfrmMain::miCheckClick);
+    installEditCommands(*this);
     connect(item(QStringLiteral("miExit")), &QAction::triggered, this, &TfrmMain::miExitClick);
     connect(item(QStringLiteral("miHelpCont")), &QAction::triggered, this, &TfrmMain::miHelpContClick);
     connect(item(QStringLiteral("miAbout")), &QAction::triggered, this, &TfrmMain::miAboutClick);

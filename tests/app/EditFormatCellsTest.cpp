@@ -5,6 +5,7 @@
 #include "ScriptedDialogs.h"
 #include "book/BookSnapshot.h"
 
+#include "app/WorkbookFormat.h"
 #include "app/commands/CellClipboard.h"
 #include "app/commands/EditCommands.h"
 #include "app/windows/TdlgFormatCells.h"
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -138,6 +140,32 @@ TEST_F(EditFormatCellsTest, ConfirmAppliesEveryPageToTheSelection) {
     EXPECT_TRUE(sameSnapshot(before, snapshot(book)));
     book.redo();
     EXPECT_TRUE(sameSnapshot(after, snapshot(book)));
+}
+
+// Every page set, saved as BIFF8 and loaded again: the styles come back, and
+// cells outside the selection keep the default style.
+TEST_F(EditFormatCellsTest, ChoicesSurviveSaveAndReload) {
+    const Choices choices;
+    whenDialogOpens([&](TdlgFormatCells& d) { choices.setOn(d); }, true);
+    formatCells();
+    ASSERT_EQ(book.undoCount(), 1);
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string path = dir.filePath(QStringLiteral("formatted.xls")).toStdString();
+    TBiff8Format format;
+    book.saveToFile(path, format);
+    EXPECT_FALSE(book.isModified());
+
+    TcxSpreadSheetBook loaded;
+    loaded.loadFromFile(path, format);
+    for (int col = 1; col <= 2; ++col)
+        for (int row = 1; row <= 2; ++row)
+            choices.expectOn(loaded.sheet(0).cellStyle(col, row), gridmont::testing::cellName(col, row).c_str());
+    EXPECT_EQ(loaded.displayText(0, 1, 1), "50.00%");
+    EXPECT_EQ(loaded.displayText(0, 2, 2), "text");
+    EXPECT_EQ(loaded.sheet(0).cellStyle(0, 0), loaded.defaultStyle());
+    EXPECT_EQ(loaded.sheet(0).cellStyle(3, 3), loaded.defaultStyle());
 }
 
 // Cancel, or OK without touching anything: no change, no undo step.

@@ -159,6 +159,21 @@ TEST_F(OpenCheckTest, OlderWorkbookImportedOnYes) {
     EXPECT_EQ(infoDialogs().size(), 1);
 }
 
+// A single-sheet Excel 2.1 file's table is named after the file; a name the
+// book refuses as a caption is cut to 31 characters instead of losing the import.
+TEST_F(OpenCheckTest, ImportKeepsTheDataWhenATableNameIsNoValidCaption) {
+    if (!haveShared()) GTEST_SKIP() << "no shared corpus";
+    dialogs.answers = {Answer::Yes};
+    dialogs.openPaths = {sharedFile("ExcelDataReader__src_TestData_as3xls_BIFF2.xls")};
+    window->miOpenClick();
+    settle();
+    EXPECT_EQ(dialogs.messages.size(), 1) << messageTexts().join(QLatin1Char('|')).toStdString();
+    ASSERT_NE(preview(), nullptr);
+    EXPECT_EQ(preview()->cxssbImportXL()->tabCaptions(),
+              QStringList{QStringLiteral("ExcelDataReader__src_TestData_as3xls_BIFF2").left(31)});
+    EXPECT_FALSE(book().displayText(0, 0, 0).empty());
+}
+
 TEST_F(OpenCheckTest, CheckRefusesANewWorkbookUntilSaved) {
     window->miNewClick();
     book().setCellText(0, 0, 0, "Name");

@@ -103,8 +103,8 @@ def same_value(a, b):
 
 
 def compare(orig_path, saved_path, label, formula_values=None):
-    a = xlrd.open_workbook(orig_path)
-    b = xlrd.open_workbook(saved_path)
+    a = xlrd.open_workbook(orig_path, ragged_rows=True)
+    b = xlrd.open_workbook(saved_path, ragged_rows=True)
     if a.sheet_names() != b.sheet_names():
         fail("%s: sheet names %r != %r" % (label, a.sheet_names(), b.sheet_names()))
         return
@@ -113,10 +113,13 @@ def compare(orig_path, saved_path, label, formula_values=None):
     for sa, sb in zip(a.sheets(), b.sheets()):
         if sorted(sa.merged_cells) != sorted(sb.merged_cells):
             fail("%s/%s: merged %r != %r" % (label, sa.name, sorted(sa.merged_cells)[:5], sorted(sb.merged_cells)[:5]))
+        empty = xlrd.sheet.Cell(xlrd.XL_CELL_EMPTY, "")
         for r in range(max(sa.nrows, sb.nrows)):
-            for c in range(max(sa.ncols, sb.ncols)):
-                ca = sa.cell(r, c) if r < sa.nrows and c < sa.ncols else xlrd.sheet.Cell(xlrd.XL_CELL_EMPTY, "")
-                cb = sb.cell(r, c) if r < sb.nrows and c < sb.ncols else xlrd.sheet.Cell(xlrd.XL_CELL_EMPTY, "")
+            la = sa.row_len(r) if r < sa.nrows else 0
+            lb = sb.row_len(r) if r < sb.nrows else 0
+            for c in range(max(la, lb)):
+                ca = sa.cell(r, c) if c < la else empty
+                cb = sb.cell(r, c) if c < lb else empty
                 key = (sa.name, r, c)
                 if key in formula_values:
                     want = formula_values[key]

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <variant>
 #include <vector>
 
 namespace gridmont::tables::test {
@@ -15,9 +14,16 @@ namespace gridmont::tables::test {
 enum Xf : std::uint16_t { kGeneral = 0, kDate = 1, kCurrency = 2 };
 
 struct Cell {
+    Cell(int r, int c, double v, std::uint16_t format = kGeneral)
+        : row(static_cast<std::uint16_t>(r)), col(static_cast<std::uint16_t>(c)), number(v), xf(format) {}
+    Cell(int r, int c, std::string v, std::uint16_t format = kGeneral)
+        : row(static_cast<std::uint16_t>(r)), col(static_cast<std::uint16_t>(c)), isText(true), text(std::move(v)),
+          xf(format) {}
     std::uint16_t row, col;
-    std::variant<double, std::string> value;
-    std::uint16_t xf = kGeneral;
+    bool isText = false;
+    double number = 0;
+    std::string text;
+    std::uint16_t xf;
 };
 
 // FORMAT and XF records giving XF 0/1/2 the general, date and currency formats.
@@ -38,8 +44,9 @@ inline void writeStyles(BiffBuilder& b) {
 
 inline void writeCells(BiffBuilder& b, const std::vector<Cell>& cells, std::uint16_t dr = 0, std::uint16_t dc = 0) {
     for (const auto& c : cells) {
-        if (const double* d = std::get_if<double>(&c.value)) b.number(c.row + dr, c.col + dc, *d, c.xf);
-        else b.label(c.row + dr, c.col + dc, std::get<std::string>(c.value), c.xf);
+        const auto row = static_cast<std::uint16_t>(c.row + dr), col = static_cast<std::uint16_t>(c.col + dc);
+        if (c.isText) b.label(row, col, c.text, c.xf);
+        else b.number(row, col, c.number, c.xf);
     }
 }
 

@@ -52,7 +52,7 @@ class TableShape : public ::testing::TestWithParam<int> {};
 TEST_P(TableShape, UsedAreaNamesAndRecordCount) {
     const int version = GetParam();
     for (const auto& c : kShapes) {
-        for (const auto [dr, dc] : {std::pair<std::uint16_t, std::uint16_t>{0, 0}, {2, 2}}) {
+        for (const auto& [dr, dc] : {std::pair<std::uint16_t, std::uint16_t>{0, 0}, {2, 2}}) {
             SCOPED_TRACE(std::string(c.what) + " at row " + std::to_string(dr));
             const Bytes file = sheetFile(version, c.cells, dr, dc);
             const Workbook book = readWorkbook(file, "dir/shape.xls");
@@ -111,7 +111,7 @@ TEST_P(TableShape, TypeFamilies) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Biff, TableShape, ::testing::Values(2, 3, 4, 5, 8),
-                         [](const auto& info) { return "BIFF" + std::to_string(info.param); });
+                         [](const auto& p) { return "BIFF" + std::to_string(p.param); });
 
 }  // namespace
 }  // namespace gridmont::tables::test

@@ -88,7 +88,7 @@ TEST(Values, WritersQuirks) {
         {"BIFF3 LABEL in a BIFF2 file", 2, {},
          [](BiffBuilder& b) {
              Bytes l;
-             for (std::uint16_t v : {0, 0, 0, 3}) BiffBuilder::u16(l, v);  // row, col, XF, length
+             for (int v : {0, 0, 0, 3}) BiffBuilder::u16(l, static_cast<std::uint16_t>(v));  // row, col, XF, length
              l.insert(l.end(), {'a', 'b', 'c'});
              b.record(0x0204, l);
          },
@@ -96,7 +96,7 @@ TEST(Values, WritersQuirks) {
         {"LABEL continued", 5, {},
          [](BiffBuilder& b) {
              Bytes l;
-             for (std::uint16_t v : {0, 0, 0, 6}) BiffBuilder::u16(l, v);
+             for (int v : {0, 0, 0, 6}) BiffBuilder::u16(l, static_cast<std::uint16_t>(v));
              l.insert(l.end(), {'a', 'b', 'c'});
              b.record(0x0204, l);
              b.record(0x003C, Bytes{'d', 'e', 'f'});
@@ -325,12 +325,50 @@ TEST(Values, CompoundDocumentsSmallAndLarge) {
     for (const int rows : {3, 3000}) {
         SCOPED_TRACE(rows);
         std::vector<Cell> cells{{0, 0, std::string("n")}};
-        for (int r = 1; r < rows; ++r) cells.push_back({static_cast<std::uint16_t>(r), 0, double(r)});
+        for (int r = 1; r < rows; ++r) cells.emplace_back(r, 0, double(r));
         const Workbook book = readWorkbook(compound(sheetFile(8, cells)), "c.xls");
         ASSERT_EQ(book.worksheets.size(), 1u);
         const Table t = makeTable(book, book.worksheets[0]);
         EXPECT_EQ(t.recordCount, static_cast<std::uint32_t>(rows - 1));
         EXPECT_EQ(cellText(book, book.worksheets[0].cells.back()), std::to_string(rows - 1));
+    }
+}
+
+}  // namespace
+}  // namespace gridmont::tables::test
+
+namespace gridmont::tables::test {
+namespace {
+
+// Every prefix of a file, and the file with any one byte flipped, either
+// reads or fails with a TableError: no other exception, no crash.
+TEST(Values, DamagedBytesNeverEscapeAsOtherFailures) {
+    std::vector<Bytes> files;
+    for (int version : {2, 4, 5, 8})
+        files.push_back(sheetFile(version, {{0, 0, std::string("h")}, {1, 0, 36526.0, kDate}, {1, 1, std::string("x")}},
+                                  0, 0, [](BiffBuilder& b) { b.codePage(1251); }));
+    std::vector<Cell> many{{0, 0, std::string("n")}};
+    for (int r = 1; r < 300; ++r) many.emplace_back(r, 0, double(r));
+    files.push_back(compound(sheetFile(8, many)));
+    for (std::size_t f = 0; f < files.size(); ++f) {
+        const Bytes& good = files[f];
+        std::size_t failures = 0;
+        auto attempt = [&](const Bytes& bytes) {
+            try {
+                const Workbook book = readWorkbook(bytes, "damaged.xls");
+                for (const auto& sheet : book.worksheets) makeTable(book, sheet);
+            } catch (const TableError&) {
+                ++failures;
+            }
+        };
+        for (std::size_t n = 0; n < good.size(); n += (good.size() > 2000 ? 7 : 1))
+            attempt(Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(n)));
+        for (std::size_t i = 0; i < good.size(); i += (good.size() > 2000 ? 5 : 1)) {
+            Bytes bad = good;
+            bad[i] ^= 0xFF;
+            attempt(bad);
+        }
+        EXPECT_GT(failures, 0u) << "file " << f;  // the damage was noticed somewhere
     }
 }
 

@@ -125,6 +125,38 @@ TEST(BookWriter, WalksTheBookInSaveOrder) {
     EXPECT_NE(only(sheet, 0x0204).at(0).u16(4), only(sheet, 0x0203).at(0).u16(4));
 }
 
+// Column 255 and row 65535 have no COLINFO or ROW of their own; their cells
+// are written. A column whose lock differs from the default style's points at
+// the default-lock XF.
+TEST(BookWriter, LastColumnAndRow) {
+    TcxSpreadSheetBook book;
+    IcxBookSheet& s = static_cast<IcxSpreadSheetBook&>(book).sheet(0);
+    s.setColumnSize(254, 80, true, true);
+    s.setColumnSize(255, 80, true, true);
+    s.setColumnSize(3, 64, false, true);  // default-size width, but unlocked
+    s.setRowSize(65534, 30, true, true);
+    s.setRowSize(65535, 30, true, true);
+    s.setCellNumber(255, 65535, 7);
+    std::ostringstream out;
+    WriteBook(book, out, {});
+    const auto sheet = substream(savedRecords(out.str()), 1);
+    const auto cols = only(sheet, 0x007D);
+    ASSERT_EQ(cols.size(), 2u);
+    EXPECT_EQ(cols[0].u16(0), 3);
+    EXPECT_EQ(cols[0].u16(6), 17);
+    EXPECT_EQ(cols[1].u16(0), 254);
+    EXPECT_EQ(cols[1].u16(6), 1);
+    const auto rows = only(sheet, 0x0208);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].u16(0), 65534);
+    const Rec n = only(sheet, 0x0203).at(0);
+    EXPECT_EQ(n.u16(0), 65535);
+    EXPECT_EQ(n.u16(2), 255);
+    const Rec dim = only(sheet, 0x0200).at(0);
+    EXPECT_EQ(dim.u32(4), 65536u);
+    EXPECT_EQ(dim.u16(10), 256);
+}
+
 TEST(BookWriter, SaveToFileReplacesTheTargetOnlyWhenComplete) {
     const fs::path dir = fs::temp_directory_path() / ("gridmont_writer_" + std::to_string(::getpid()));
     fs::create_directories(dir);

@@ -36,14 +36,49 @@ private:
     widgets::TcxSpreadSheetBookView& view_;
 };
 
+// A caption the book takes for a table name it refuses (longer than 31
+// characters, holding : \\ / ? * [ ], or already used): the name cut to 31
+// characters with those characters replaced, numbered when taken. Refusing
+// would lose the whole import over a name, e.g. the file name a single-sheet
+// Excel 2.1-4.0 workbook's table gets.
+std::string fallbackCaption(const std::string& name, int attempt) {
+    QString caption = QString::fromStdString(name);
+    for (QChar& ch : caption)
+        if (QStringLiteral(":\\/?*[]").contains(ch)) ch = QLatin1Char('_');
+    caption = caption.trimmed();
+    if (caption.isEmpty()) caption = QStringLiteral("Sheet");
+    const QString suffix = attempt > 0 ? QStringLiteral(" (%1)").arg(attempt + 1) : QString();
+    return (caption.left(31 - suffix.size()) + suffix).toStdString();
+}
+
+void captionSheet(TcxSpreadSheetBook& book, int sheet, const std::string& name) {
+    const auto apply = [&](const std::string& caption) {
+        if (sheet == 0)
+            book.renameSheet(0, caption);
+        else
+            book.appendSheet(caption);
+    };
+    try {
+        apply(name);  // the table's name exactly, whenever the book takes it
+        return;
+    } catch (const ESpreadSheetError& e) {
+        if (e.code() != BookErrorCode::SheetCaptionInvalid) throw;
+    }
+    for (int attempt = 0;; ++attempt) {
+        try {
+            apply(fallbackCaption(name, attempt));
+            return;
+        } catch (const ESpreadSheetError& e) {
+            if (e.code() != BookErrorCode::SheetCaptionInvalid || attempt >= 255) throw;
+        }
+    }
+}
+
 void importTable(TcxSpreadSheetBook& book, tables::Query& query, int sheet, const std::string& name) {
     query.close();
     query.setSql(tables::selectAllSql(name));
     query.open();
-    if (sheet == 0)
-        book.renameSheet(0, name);
-    else
-        book.appendSheet(name);
+    captionSheet(book, sheet, name);
 
     const std::size_t fields = query.fields().size();
     int row = 0;

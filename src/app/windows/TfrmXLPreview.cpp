@@ -2,6 +2,7 @@
 
 #include "app/TfrmMain.h"
 #include "app/commands/Commands.h"
+#include "app/commands/EditCommands.h"
 #include "platform/widgets/SpreadSheetBookView.h"
 
 #include <QCloseEvent>
@@ -21,6 +22,7 @@ TfrmXLPreview::TfrmXLPreview(TfrmMain& main) : main_(main) {
     layout->addWidget(view_);
     book().OnProgress = [&main](const void*, std::uint8_t percent) { main.showProgress(percent); };
     connect(view_, &widgets::TcxSpreadSheetBookView::errorRaised, &main, &TfrmMain::reportError);
+    installUndoRedoShortcuts(view_, book(), [&main](const QString& message) { main.reportError(message); });
     main_.state().previewOpen = true;
 }
 

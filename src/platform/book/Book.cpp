@@ -115,6 +115,10 @@ void TcxSpreadSheetBook::loadFromBytes(std::span<const std::uint8_t> bytes, IcxB
     BookLoadResult result;
     try {
         result = format.load(*this, bytes, [&](const void*, std::uint8_t p) { relay(std::min<std::uint8_t>(p, 99)); });
+    } catch (const Error& e) {
+        // Keep the format's own detail (record, offset) for the log and `dump`.
+        fail(BookErrorCode::InvalidStreamFormat,
+             e.detail().empty() ? std::string(e.what()) : std::string(e.what()) + ": " + e.detail());
     } catch (const std::exception& e) {
         fail(BookErrorCode::InvalidStreamFormat, e.what());
     } catch (...) {
