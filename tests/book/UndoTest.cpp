@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
                       f.horzTextAlign = TcxHorzTextAlign::haRight;
                       b.applyCellFormat(0, {0, 0, 2, 3}, f);
                   }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Operation>& p) { return std::string(p.param.name); });
 
 TEST(Undo, NothingToDoAddsNoStep) {
     TcxSpreadSheetBook book;
