@@ -30,11 +30,10 @@ function(gridmont_test name dir)
     return()
   endif()
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main gridmont_warnings)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main gridmont_test_warnings)
   # Tests are built with the same warnings, but a warning in a test (often
   # from GoogleTest's own macros, e.g. -Wshadow in parameter-name lambdas)
   # does not fail the build: -Werror guards the code we ship.
-  target_compile_options(${name} PRIVATE -Wno-error)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE
     GRIDMONT_SHARED_DIR="${CMAKE_SOURCE_DIR}/../shared"
