@@ -11,6 +11,10 @@
 
 namespace gridmont {
 
+namespace {
+constexpr std::size_t kMaxUnmappedSize = std::size_t{1} << 31;
+}  // namespace
+
 FileError fileErrorFromErrno(const std::string& action, const std::string& path) {
     const int code = errno;
     return FileError(action + " \"" + path + "\". " + std::strerror(code));
@@ -29,6 +33,12 @@ MappedFile::MappedFile(const std::string& path) : path_(path) {
         ::close(fd);
         errno = EISDIR;
         throw fileErrorFromErrno("Cannot open file", path);
+    }
+    // Devices never end (/dev/zero) or hold no workbook: refuse them before
+    // reading, as the probe does.
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
+        ::close(fd);
+        throw FileError("Cannot open file \"" + path + "\". Not a regular file");
     }
     if (S_ISREG(st.st_mode) && st.st_size > 0) {
         void* p = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
@@ -51,6 +61,12 @@ MappedFile::MappedFile(const std::string& path) : path_(path) {
             throw err;
         }
         if (n == 0) break;
+        // A pipe may stream without end; nothing we read is larger than a
+        // 32-bit BIFF stream, so stop there instead of filling memory.
+        if (buffer_.size() + static_cast<std::size_t>(n) > kMaxUnmappedSize) {
+            ::close(fd);
+            throw FileError("Cannot read file \"" + path + "\". File is too large");
+        }
         buffer_.insert(buffer_.end(), chunk, chunk + n);
     }
     ::close(fd);
