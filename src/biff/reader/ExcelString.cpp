@@ -1,4 +1,5 @@
 #include "biff/reader/ExcelString.h"
+#include "common/Utf8.h"
 
 #include "biff/reader/ReaderErrors.h"
 #include "biff/reader/RecordIds.h"
@@ -9,31 +10,9 @@
 
 namespace gridmont::biff {
 
-namespace {
-
-void putUtf8(std::string& out, std::uint32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
-
-}  // namespace
-
 void appendUtf8(std::string& out, const std::uint8_t* p, std::size_t count, bool wide) {
     if (!wide) {
-        for (std::size_t i = 0; i < count; ++i) putUtf8(out, p[i]);
+        for (std::size_t i = 0; i < count; ++i) gridmont::appendUtf8(out, p[i]);
         return;
     }
     for (std::size_t i = 0; i < count; ++i) {
@@ -41,13 +20,13 @@ void appendUtf8(std::string& out, const std::uint8_t* p, std::size_t count, bool
         if (c >= 0xD800 && c < 0xDC00 && i + 1 < count) {
             std::uint32_t low = loadU16(p + 2 * i + 2);
             if (low >= 0xDC00 && low < 0xE000) {
-                putUtf8(out, 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00));
+                gridmont::appendUtf8(out, 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00));
                 ++i;
                 continue;
             }
         }
         if (c >= 0xD800 && c < 0xE000) c = 0xFFFD;
-        putUtf8(out, c);
+        gridmont::appendUtf8(out, c);
     }
 }
 

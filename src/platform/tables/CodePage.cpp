@@ -1,4 +1,5 @@
 #include "platform/tables/CodePage.h"
+#include "common/Utf8.h"
 
 #include <array>
 #include <cerrno>
@@ -90,23 +91,7 @@ void CodePageDecoder::decode(std::span<const std::uint8_t> bytes, std::string& o
     }
 }
 
-void appendCodePoint(std::uint32_t cp, std::string& out) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
+void appendCodePoint(std::uint32_t cp, std::string& out) { appendUtf8(out, cp); }
 
 void appendUtf16(std::span<const std::uint16_t> units, std::string& out) {
     for (std::size_t i = 0; i < units.size(); ++i) {
