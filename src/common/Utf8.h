@@ -1,9 +1,10 @@
-// UTF-8 encoding of one code point, shared by every layer that turns file
-// texts (UTF-16 or code-page bytes) into the UTF-8 the book holds.
+// UTF-8 and UTF-16 conversions shared by every layer: the book holds UTF-8,
+// BIFF8 files hold UTF-16 or code-page bytes.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace gridmont {
 
@@ -26,5 +27,14 @@ inline void appendUtf8(std::string& out, std::uint32_t cp) {
         out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
     }
 }
+
+// Replaces `out` with the UTF-16 form of `utf8` (what BIFF8 stores);
+// malformed bytes, overlong forms and surrogates become U+FFFD. Reuses out's
+// storage, so a loop over many texts allocates little.
+void utf8ToUtf16(std::string_view utf8, std::u16string& out);
+std::u16string utf8ToUtf16(std::string_view utf8);
+
+// The UTF-8 form of a UTF-16 text; a lone surrogate becomes U+FFFD.
+std::string utf16ToUtf8(std::u16string_view text);
 
 }  // namespace gridmont

@@ -1,7 +1,7 @@
 #include "biff/writer/BookWriter.h"
 
 #include "biff/writer/ExcelFileWriter.h"
-#include "biff/writer/TextCodec.h"
+#include "common/Utf8.h"
 
 #include <stdexcept>
 

@@ -1,6 +1,6 @@
 #include "biff/writer/CellFormatWriter.h"
 
-#include "biff/writer/TextCodec.h"
+#include "common/Utf8.h"
 #include "common/LittleEndian.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // STRING. [MS-XLS] 2.4.20, 2.4.180, 2.4.148, 2.4.149, 2.4.24, 2.4.127, 2.4.268.
 #include "biff/reader/RecordIds.h"
 #include "biff/writer/ExcelFileWriter.h"
-#include "biff/writer/TextCodec.h"
+#include "common/Utf8.h"
 #include "biff/writer/WriterErrors.h"
 #include "common/LittleEndian.h"
 

@@ -3,7 +3,7 @@
 #include "biff/reader/RecordIds.h"
 #include "biff/writer/ExcelFileWriter.h"
 #include "biff/writer/GlobalsRecords.h"
-#include "biff/writer/TextCodec.h"
+#include "common/Utf8.h"
 #include "biff/writer/WriterErrors.h"
 #include "common/LittleEndian.h"
 

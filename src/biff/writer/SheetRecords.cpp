@@ -2,7 +2,7 @@
 // ranges. [MS-XLS] 2.1.7.20.5 Worksheet substream.
 #include "biff/reader/RecordIds.h"
 #include "biff/writer/ExcelFileWriter.h"
-#include "biff/writer/TextCodec.h"
+#include "common/Utf8.h"
 #include "biff/writer/WriterErrors.h"
 #include "common/LittleEndian.h"
 

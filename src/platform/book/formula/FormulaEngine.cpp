@@ -1,5 +1,7 @@
 #include "platform/book/formula/FormulaEngine.h"
 
+#include "common/Utf8.h"
+
 #include <algorithm>
 #include <ctime>
 #include <random>
@@ -109,29 +111,6 @@ struct Shift {
     }
 };
 
-// UTF-8 to the code points of a BIFF8 ptgStr.
-std::u16string utf16(std::string_view s) {
-    std::u16string out;
-    for (std::size_t i = 0; i < s.size();) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        char32_t cp = c;
-        std::size_t n = 1;
-        if (c >= 0xF0) n = 4, cp = c & 0x07;
-        else if (c >= 0xE0) n = 3, cp = c & 0x0F;
-        else if (c >= 0xC0) n = 2, cp = c & 0x1F;
-        if (i + n > s.size()) n = 1, cp = 0xFFFD;
-        for (std::size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-        i += n;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (cp >> 10));
-            out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(cp);
-        }
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -824,7 +803,7 @@ struct FormulaEngine::Impl final : Evaluator {
             const auto start = static_cast<std::ptrdiff_t>(out.size());
             switch (t) {
             case ptg::Str: {
-                const std::u16string u = utf16(std::string_view(reinterpret_cast<const char*>(p + 2), ptg::u16(p)));
+                const std::u16string u = utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(p + 2), ptg::u16(p)));
                 const bool wide = std::any_of(u.begin(), u.end(), [](char16_t ch) { return ch > 0xFF; });
                 const std::size_t n = std::min<std::size_t>(u.size(), 255);
                 out.push_back(ptg::Str);

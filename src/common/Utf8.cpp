@@ -1,7 +1,6 @@
-#include "biff/writer/TextCodec.h"
 #include "common/Utf8.h"
 
-namespace gridmont::biff {
+namespace gridmont {
 
 void utf8ToUtf16(std::string_view s, std::u16string& out) {
     out.clear();
@@ -60,9 +59,9 @@ std::string utf16ToUtf8(std::u16string_view t) {
         } else if (cp >= 0xD800 && cp < 0xE000) {
             cp = 0xFFFD;
         }
-        gridmont::appendUtf8(out, cp);
+        appendUtf8(out, cp);
     }
     return out;
 }
 
-}  // namespace gridmont::biff
+}  // namespace gridmont
