@@ -325,7 +325,8 @@ std::vector<TcxBookSheet::FormulaCell> TcxBookSheet::formulaCells() const {
     return out;
 }
 
-void TcxBookSheet::visitCells(const CellRange& r, CellVisitor& visitor) const {
+template <class Fn>
+void TcxBookSheet::forEachSlotIn(const CellRange& r, Fn&& fn) const {
     const int right = std::min(r.right, static_cast<int>(columns_.size()) - 1);
     for (int c = std::max(r.left, 0); c <= right; ++c) {
         const Column& col = columns_[c];
@@ -337,16 +338,23 @@ void TcxBookSheet::visitCells(const CellRange& r, CellVisitor& visitor) const {
                 row = (row / kChunkRows + 1) * kChunkRows - 1;
                 continue;
             }
-            const Slot& s = chunk->slots[row % kChunkRows];
-            switch (s.kind) {
-            case CellKind::None:
-            case CellKind::Blank: break;
-            case CellKind::Formula: visitor.formula(c, row); break;
-            case CellKind::Number: visitor.value(c, row, Value{s.num}); break;
-            default: visitor.value(c, row, cellValue(c, row)); break;
-            }
+            const Slot& slot = chunk->slots[row % kChunkRows];
+            if (slot.kind != CellKind::None && !fn(c, row, slot)) return;
         }
     }
+}
+
+void TcxBookSheet::visitCells(const CellRange& r, CellVisitor& visitor) const {
+    forEachSlotIn(r, [&](int c, int row, const Slot& s) {
+        switch (s.kind) {
+        case CellKind::None:
+        case CellKind::Blank: break;
+        case CellKind::Formula: visitor.formula(c, row); break;
+        case CellKind::Number: visitor.value(c, row, Value{s.num}); break;
+        default: visitor.value(c, row, cellValue(c, row)); break;
+        }
+        return true;
+    });
 }
 
 CellData TcxBookSheet::get(int col, int row) const {
@@ -400,41 +408,20 @@ void TcxBookSheet::put(int col, int row, const CellData& d) {
 
 std::vector<PlacedCell> TcxBookSheet::cellsIn(const CellRange& r) const {
     std::vector<PlacedCell> out;
-    const int right = std::min(r.right, static_cast<int>(columns_.size()) - 1);
-    for (int c = std::max(r.left, 0); c <= right; ++c) {
-        const Column& col = columns_[c];
-        if (col.count == 0) continue;
-        const int top = std::max(r.top, 0);
-        const int bottom = std::min(r.bottom, static_cast<int>(col.chunks.size()) * kChunkRows - 1);
-        for (int row = top; row <= bottom; ++row) {
-            const auto& chunk = col.chunks[row / kChunkRows];
-            if (!chunk) {
-                row = (row / kChunkRows + 1) * kChunkRows - 1;
-                continue;
-            }
-            if (chunk->slots[row % kChunkRows].kind != CellKind::None) out.push_back({c, row, get(c, row)});
-        }
-    }
+    forEachSlotIn(r, [&](int c, int row, const Slot&) {
+        out.push_back({c, row, get(c, row)});
+        return true;
+    });
     return out;
 }
 
 bool TcxBookSheet::anyCellIn(const CellRange& r, bool valuesOnly) const {
-    const int right = std::min(r.right, static_cast<int>(columns_.size()) - 1);
-    for (int c = std::max(r.left, 0); c <= right; ++c) {
-        const Column& col = columns_[c];
-        if (col.count == 0) continue;
-        const int bottom = std::min(r.bottom, static_cast<int>(col.chunks.size()) * kChunkRows - 1);
-        for (int row = std::max(r.top, 0); row <= bottom; ++row) {
-            const auto& chunk = col.chunks[row / kChunkRows];
-            if (!chunk) {
-                row = (row / kChunkRows + 1) * kChunkRows - 1;
-                continue;
-            }
-            const CellKind k = chunk->slots[row % kChunkRows].kind;
-            if (k != CellKind::None && (!valuesOnly || k != CellKind::Blank)) return true;
-        }
-    }
-    return false;
+    bool found = false;
+    forEachSlotIn(r, [&](int, int, const Slot& s) {
+        found = !valuesOnly || s.kind != CellKind::Blank;
+        return !found;
+    });
+    return found;
 }
 
 std::optional<CellRange> TcxBookSheet::usedRange() const {

@@ -155,6 +155,10 @@ private:
 
     const Slot* slotAt(int col, int row) const;
     Slot& slotFor(int col, int row);  // creates the chunk
+    // Calls fn(col, row, slot) for every present slot of a range, column by
+    // column, skipping absent chunks; stops early when fn returns false.
+    template <class Fn>
+    void forEachSlotIn(const CellRange& r, Fn&& fn) const;
     void releaseValue(Slot& s);       // frees the slot's pool entry
     void eraseSlot(int col, int row, bool releaseFormulas = true);
     void check(int col, int row) const;
