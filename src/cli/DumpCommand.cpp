@@ -258,7 +258,7 @@ int runDump(Args args, std::ostream& out, std::ostream& err) {
         TcxSpreadSheetBook book;
         if (probe.FileVersion() == probe::xvExcel97) {
             // The file is mapped rather than read: the load parses it in place.
-            const MappedFile file(path);
+            const MappedFile file(path, MappedFile::Access::Whole);
             biff::TcxExcelFileFormat format;
             book.loadFromBytes(file.bytes(), format);
         } else {

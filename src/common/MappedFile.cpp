@@ -20,7 +20,7 @@ FileError fileErrorFromErrno(const std::string& action, const std::string& path)
     return FileError(action + " \"" + path + "\". " + std::strerror(code));
 }
 
-MappedFile::MappedFile(const std::string& path) : path_(path) {
+MappedFile::MappedFile(const std::string& path, Access access) : path_(path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw fileErrorFromErrno("Cannot open file", path);
     struct stat st {};
@@ -41,7 +41,8 @@ MappedFile::MappedFile(const std::string& path) : path_(path) {
         throw FileError("Cannot open file \"" + path + "\". Not a regular file");
     }
     if (S_ISREG(st.st_mode) && st.st_size > 0) {
-        void* p = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        const int populate = access == Access::Whole ? MAP_POPULATE : 0;
+        void* p = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE | populate, fd, 0);
         if (p != MAP_FAILED) {
             mapping_ = p;
             data_ = static_cast<const std::uint8_t*>(p);

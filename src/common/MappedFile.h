@@ -12,8 +12,13 @@ namespace gridmont {
 
 class MappedFile {
 public:
+    // Sparse: pages are mapped as they are first read (a probe reads a few).
+    // Whole: the caller reads the file through, so every page is mapped up
+    // front in one call instead of one fault per few pages.
+    enum class Access : std::uint8_t { Sparse, Whole };
+
     // Throws FileError with the operating system's message naming the file.
-    explicit MappedFile(const std::string& path);
+    explicit MappedFile(const std::string& path, Access access = Access::Sparse);
     ~MappedFile();
     MappedFile(const MappedFile&) = delete;
     MappedFile& operator=(const MappedFile&) = delete;

@@ -3,15 +3,17 @@
 namespace gridmont {
 
 void utf8ToUtf16(std::string_view s, std::u16string& out) {
-    out.clear();
-    out.reserve(s.size());
+    // Every UTF-8 byte gives at most one UTF-16 unit, so the output is sized
+    // once and written through a pointer; cut to length at the end.
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const std::size_t n = s.size();
+    out.resize(n);
+    char16_t* o = out.data();
     std::size_t i = 0;
     while (i < n) {
         const unsigned c = p[i];
         if (c < 0x80) {
-            out.push_back(static_cast<char16_t>(c));
+            *o++ = static_cast<char16_t>(c);
             ++i;
             continue;
         }
@@ -28,19 +30,20 @@ void utf8ToUtf16(std::string_view s, std::u16string& out) {
                    (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF))))
             ok = false;
         if (!ok) {
-            out.push_back(u'\uFFFD');
+            *o++ = u'\uFFFD';
             ++i;
             continue;
         }
         if (cp >= 0x10000) {
             cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+            *o++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+            *o++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
         } else {
-            out.push_back(static_cast<char16_t>(cp));
+            *o++ = static_cast<char16_t>(cp);
         }
         i += static_cast<std::size_t>(extra) + 1;
     }
+    out.resize(static_cast<std::size_t>(o - out.data()));
 }
 
 std::u16string utf8ToUtf16(std::string_view utf8) {

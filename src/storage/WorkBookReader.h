@@ -1,5 +1,7 @@
-// Copies the "Workbook" stream of a compound document into one memory block
-// for the BIFF8 record loop.
+// Finds the "Workbook" stream of a compound document for the BIFF8 record
+// loop: copied into one memory block, or, when asked and its sectors follow
+// one another in the file, borrowed in place so a large workbook costs no
+// copy.
 #pragma once
 
 #include <cstddef>
@@ -27,18 +29,32 @@ class TcxWorkBookReader {
 public:
     static constexpr std::size_t kSpareUnits = 10;
 
-    explicit TcxWorkBookReader(std::span<const std::uint8_t> file);
+    // Copy: the block described above. InPlaceWhenContiguous: a stream laid
+    // out in one run of sectors is not copied; data() and stream() then point
+    // into `file`, which the caller keeps alive while using them, and the
+    // block has no spare units. Every other stream is copied as with Copy.
+    enum class Mode : std::uint8_t { Copy, InPlaceWhenContiguous };
+
+    explicit TcxWorkBookReader(std::span<const std::uint8_t> file, Mode mode = Mode::Copy);
+    // data() may point into the object's own copy.
+    TcxWorkBookReader(const TcxWorkBookReader&) = delete;
+    TcxWorkBookReader& operator=(const TcxWorkBookReader&) = delete;
 
     bool hasData() const { return hasData_; }
     // The block: the stream, the rest of its last unit, ten zeroed units.
     std::span<const std::uint8_t> data() const { return data_; }
+    // The stream alone: the first streamSize() bytes of data().
+    std::span<const std::uint8_t> stream() const { return data_.first(static_cast<std::size_t>(streamSize_)); }
+    // Whether data() points into the file rather than into a copy.
+    bool inPlace() const { return copy_.empty() && hasData_; }
     // The entry's size field; 0 when there is no data.
     std::int32_t streamSize() const { return streamSize_; }
     // 64 for a stream read from mini sectors, the sector size otherwise.
     std::uint32_t unitSize() const { return unitSize_; }
 
 private:
-    std::vector<std::uint8_t> data_;
+    std::vector<std::uint8_t> copy_;
+    std::span<const std::uint8_t> data_;
     std::int32_t streamSize_ = 0;
     std::uint32_t unitSize_ = 0;
     bool hasData_ = false;

@@ -31,6 +31,26 @@ TEST(BookCells, RawValuesAreKeptExactly) {
     EXPECT_EQ(book.undoCount(), 0) << "reader writes are not undoable";
 }
 
+// Texts are overwritten and cleared in bulk, so the sheet's text store packs
+// itself; a text copied from one cell of the sheet to another by its view
+// arrives intact even when the overwrite is what triggers the packing.
+TEST(BookCells, TextsSurviveBulkRewritesAndCopiesWithinTheSheet) {
+    TcxSpreadSheetBook book;
+    IcxBookSheet& s = book.sheet(0);
+    auto textOf = [](int row) { return std::to_string(row) + std::string(2000, static_cast<char>('a' + row % 26)); };
+    for (int row = 0; row < 100; ++row) s.setCellText(0, row, textOf(row));
+    for (int row = 1; row <= 49; ++row) s.setCellText(0, row, "");
+    const std::string first = textOf(0);
+    for (int row = 50; row < 100; ++row) s.setCellText(0, row, s.cell(0, 0)->Text);
+    for (int row = 0; row < 100; ++row) {
+        if (row >= 1 && row <= 49) {
+            EXPECT_FALSE(s.cell(0, row).has_value() && !s.cell(0, row)->Text.empty()) << row;
+        } else {
+            EXPECT_EQ(s.cellValue(0, row), Value{first}) << row;
+        }
+    }
+}
+
 TEST(BookCells, WriterWalksColumnByColumnWithKinds) {
     TcxSpreadSheetBook book;
     IcxBookSheet& s = book.sheet(0);

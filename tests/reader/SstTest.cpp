@@ -42,7 +42,7 @@ TEST(RecordStream, FoldsContinueAndCutsAtStreamEnd) {
 
 std::string sstString(const RecordList& list, std::size_t index) {
     auto strings = readSst(only(list), false);
-    return index < strings.size() ? strings[index] : "<missing>";
+    return index < strings.size() ? std::string(strings.at(static_cast<TextPool::Id>(index))) : "<missing>";
 }
 
 TEST(Sst, HeaderInLastTwoBytesStartsInContinue) {
@@ -122,7 +122,7 @@ TEST(Sst, OverstatedCountEndsWithTheData) {
     list.add(0x00FC, Bytes().u32(1000).u32(0xFFFFFFFF).longString(u"a").longString(u"b"));
     auto strings = readSst(only(list), false);
     ASSERT_EQ(strings.size(), 2u);
-    EXPECT_EQ(strings[1], "b");
+    EXPECT_EQ(strings.at(1), "b");
 }
 
 TEST(ExcelString, LatinOneBytesBecomeUtf8) {

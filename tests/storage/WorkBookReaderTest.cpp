@@ -1,6 +1,7 @@
 // The "Workbook" stream copied into one block: found wherever the directory
 // holds it, read through the real mini stream and mini FAT, with ten zeroed
-// units behind it, and "no data" for every failure.
+// units behind it, and "no data" for every failure; or borrowed in place
+// when its sectors form one run.
 #include "storage/WorkBookReader.h"
 #include "support/ContainerBuilder.h"
 
@@ -127,13 +128,42 @@ TEST(WorkBookReader, NoDataForEveryFailure) {
     for (const auto& c : cases) {
         auto file = good;
         c.apply(file);
-        const TcxWorkBookReader r(file);
-        EXPECT_FALSE(r.hasData()) << c.what;
-        EXPECT_TRUE(r.data().empty()) << c.what;
-        EXPECT_EQ(r.streamSize(), 0) << c.what;
+        for (const auto mode : {TcxWorkBookReader::Mode::Copy, TcxWorkBookReader::Mode::InPlaceWhenContiguous}) {
+            const TcxWorkBookReader r(file, mode);
+            EXPECT_FALSE(r.hasData()) << c.what;
+            EXPECT_TRUE(r.data().empty()) << c.what;
+            EXPECT_EQ(r.streamSize(), 0) << c.what;
+        }
     }
     const TcxWorkBookReader intact(good);
     EXPECT_TRUE(intact.hasData());
+}
+
+TEST(WorkBookReader, InPlaceModeBorrowsOnlyAStreamInOneRunOfSectors) {
+    struct Layout {
+        const char* what;
+        std::size_t size;
+        std::uint32_t shuffleSeed;
+        bool expectInPlace;
+    } layouts[] = {
+        {"contiguous", 70000, 0, true},
+        {"scattered sectors", 70000, 5, false},
+        {"in the mini stream", 3000, 0, false},
+    };
+    for (const auto& l : layouts) {
+        ContainerBuilder b;
+        if (l.shuffleSeed) b.shuffleSectors(l.shuffleSeed);
+        const auto stream = patternBytes(l.size, 4);
+        b.addStream("Workbook", stream);
+        const auto file = b.build();
+        const TcxWorkBookReader r(file, TcxWorkBookReader::Mode::InPlaceWhenContiguous);
+        ASSERT_TRUE(r.hasData()) << l.what;
+        EXPECT_EQ(r.inPlace(), l.expectInPlace) << l.what;
+        EXPECT_EQ(r.data().data() >= file.data() && r.data().data() < file.data() + file.size(), l.expectInPlace)
+            << l.what;
+        ASSERT_EQ(r.stream().size(), stream.size()) << l.what;
+        EXPECT_TRUE(std::equal(stream.begin(), stream.end(), r.stream().begin())) << l.what;
+    }
 }
 
 TEST(WorkBookReader, EmptyStreamHasTheSpareUnitsOnly) {

@@ -206,13 +206,15 @@ std::vector<std::string> TcxExcelFileReader::warnings() const {
 
 BookLoadResult TcxExcelFileFormat::load(IcxSpreadSheetBook& book, std::span<const std::uint8_t> bytes,
                                         const TcxProgressEvent& progress) {
-    storage::TcxWorkBookReader workbook(bytes);
+    // Large streams are usually laid out in one run of sectors: parse those
+    // in place rather than copying tens of megabytes.
+    const storage::TcxWorkBookReader workbook(bytes, storage::TcxWorkBookReader::Mode::InPlaceWhenContiguous);
     if (!workbook.hasData() || workbook.streamSize() < 0 ||
         static_cast<std::size_t>(workbook.streamSize()) > workbook.data().size())
         throw ReaderError(ReaderFault::InvalidStream, "no readable Workbook stream");
     TcxExcelFileReader reader(book, pixelsPerInch_);
     reader.OnProgress = progress;
-    reader.AssignStream(workbook.data().first(static_cast<std::size_t>(workbook.streamSize())));
+    reader.AssignStream(workbook.stream());
     reader.OpenStream();
     BookLoadResult result;
     result.unknownFunction = reader.unknownFunction();

@@ -11,6 +11,7 @@
 #include "biff/reader/FormulaReader.h"
 #include "biff/reader/RecordStream.h"
 #include "biff/reader/StyleRecords.h"
+#include "common/TextPool.h"
 #include "platform/book/Book.h"
 
 #include <cstddef>
@@ -47,7 +48,7 @@ public:
     // After the loop.
     bool unknownFunction() const { return formulas_.unknownFunctionSeen(); }
     std::vector<std::string> warnings() const;
-    const std::vector<std::string>& sharedStrings() const { return sst_; }
+    const TextPool& sharedStrings() const { return sst_; }
     const StyleTables& styleTables() const { return styles_; }
 
 private:
@@ -158,7 +159,7 @@ private:
     };
     std::vector<ExternRef> sheetIndexMap_;
     std::vector<bool> supBookIsLocal_;
-    std::vector<std::string> sst_;
+    TextPool sst_;
     std::vector<std::string> warnings_;
 
     // Per worksheet: shared and array formulas by anchor (row << 8 | col),

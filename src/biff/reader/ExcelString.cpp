@@ -1,5 +1,4 @@
 #include "biff/reader/ExcelString.h"
-#include "common/Utf8.h"
 
 #include "biff/reader/ReaderErrors.h"
 #include "biff/reader/RecordIds.h"
@@ -11,22 +10,58 @@
 namespace gridmont::biff {
 
 void appendUtf8(std::string& out, const std::uint8_t* p, std::size_t count, bool wide) {
-    if (!wide) {
-        for (std::size_t i = 0; i < count; ++i) gridmont::appendUtf8(out, p[i]);
-        return;
-    }
-    for (std::size_t i = 0; i < count; ++i) {
-        std::uint32_t c = loadU16(p + 2 * i);
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < count) {
-            std::uint32_t low = loadU16(p + 2 * i + 2);
-            if (low >= 0xDC00 && low < 0xE000) {
-                gridmont::appendUtf8(out, 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00));
-                ++i;
-                continue;
+    // Encoded a run of characters at a time into a local buffer with room
+    // for the run's worst case (three bytes a UTF-16 unit, two a Latin-1
+    // byte), then appended: no capacity check per byte.
+    constexpr std::size_t kRun = 256;
+    char buf[3 * kRun + 4];
+    std::size_t i = 0;
+    while (i < count) {
+        const std::size_t runEnd = std::min(count, i + kRun);
+        char* o = buf;
+        if (!wide) {
+            for (; i < runEnd; ++i) {
+                const std::uint8_t c = p[i];
+                if (c < 0x80) {
+                    *o++ = static_cast<char>(c);
+                } else {
+                    *o++ = static_cast<char>(0xC0 | (c >> 6));
+                    *o++ = static_cast<char>(0x80 | (c & 0x3F));
+                }
+            }
+        } else {
+            for (; i < runEnd; ++i) {
+                std::uint32_t c = loadU16(p + 2 * i);
+                if (c < 0x80) {
+                    *o++ = static_cast<char>(c);
+                    continue;
+                }
+                if (c < 0x800) {
+                    *o++ = static_cast<char>(0xC0 | (c >> 6));
+                    *o++ = static_cast<char>(0x80 | (c & 0x3F));
+                    continue;
+                }
+                if (c >= 0xD800 && c < 0xDC00 && i + 1 < count) {
+                    const std::uint32_t low = loadU16(p + 2 * i + 2);
+                    if (low >= 0xDC00 && low < 0xE000) {
+                        // A pair may end one unit past the run: the buffer
+                        // has room for its four bytes.
+                        const std::uint32_t cp = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                        *o++ = static_cast<char>(0xF0 | (cp >> 18));
+                        *o++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+                        *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+                        *o++ = static_cast<char>(0x80 | (cp & 0x3F));
+                        ++i;
+                        continue;
+                    }
+                }
+                if (c >= 0xD800 && c < 0xE000) c = 0xFFFD;
+                *o++ = static_cast<char>(0xE0 | (c >> 12));
+                *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                *o++ = static_cast<char>(0x80 | (c & 0x3F));
             }
         }
-        if (c >= 0xD800 && c < 0xE000) c = 0xFFFD;
-        gridmont::appendUtf8(out, c);
+        out.append(buf, static_cast<std::size_t>(o - buf));
     }
 }
 
@@ -128,15 +163,16 @@ private:
 
 }  // namespace
 
-std::vector<std::string> readSst(const Record& sst, bool recordFollows,
-                                 const std::function<void(std::size_t)>& onSegment) {
+TextPool readSst(const Record& sst, bool recordFollows, const std::function<void(std::size_t)>& onSegment) {
     if (sst.ownLength < 8)
         throw ReaderError(ReaderFault::InvalidStream, "SST: record shorter than its counts");
     const std::uint32_t unique = loadU32(sst.data.data() + 4);
     SstCursor cur(sst, recordFollows, onSegment);
-    std::vector<std::string> strings;
-    // Every string takes at least 3 bytes, so a count larger than that is a lie.
-    strings.reserve(std::min<std::size_t>(unique, sst.data.size() / 3));
+    TextPool strings;
+    // One block for the whole table: UTF-8 takes at most twice the bytes of
+    // the file's 8-bit characters and 1.5 times those of 16-bit ones.
+    strings.reserve(2 * sst.data.size());
+    std::string s;
     for (std::uint32_t i = 0; i < unique; ++i) {
         // Some writers state more strings than they store; the table ends
         // where its data ends, and an index past it fails at its LABELSST.
@@ -148,14 +184,15 @@ std::vector<std::string> readSst(const Record& sst, bool recordFollows,
         }
         const std::size_t count = cur.u16();
         const std::uint8_t options = cur.u8();
-        std::string& s = strings.emplace_back();
-        if (count == 0) continue;
-        const std::size_t runs = (options & kStrRich) ? cur.u16() : 0;
-        const std::size_t extended = (options & kStrExtended) ? cur.u32() : 0;
-        s.reserve(count);
-        cur.chars(s, count, options & kStrHighByte);
-        cur.skip(4 * runs);
-        cur.skip(extended);
+        s.clear();
+        if (count != 0) {
+            const std::size_t runs = (options & kStrRich) ? cur.u16() : 0;
+            const std::size_t extended = (options & kStrExtended) ? cur.u32() : 0;
+            cur.chars(s, count, options & kStrHighByte);
+            cur.skip(4 * runs);
+            cur.skip(extended);
+        }
+        strings.add(s);
     }
     return strings;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "common/ByteReader.h"
+#include "common/TextPool.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -39,7 +40,7 @@ std::string readLongString(ByteReader& r);
 // `recordFollows` tells whether another record follows the SST's effective
 // record in the stream (it is then not a CONTINUE). `onSegment` is called
 // with the stream offset of each segment entered.
-std::vector<std::string> readSst(const Record& sst, bool recordFollows,
-                                 const std::function<void(std::size_t)>& onSegment = {});
+// The strings come back in a pool whose ids are the table's indexes.
+TextPool readSst(const Record& sst, bool recordFollows, const std::function<void(std::size_t)>& onSegment = {});
 
 }  // namespace gridmont::biff

@@ -4,7 +4,7 @@
 // what came before and writing the chain is a plain copy of its blocks.
 #pragma once
 
-#include "biff/writer/LargeBlocks.h"
+#include "common/LargeBlocks.h"
 
 #include <cstddef>
 #include <cstdint>

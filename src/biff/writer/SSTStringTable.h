@@ -4,7 +4,7 @@
 // 2.4.107 EXTSST.
 #pragma once
 
-#include "biff/writer/LargeBlocks.h"
+#include "common/LargeBlocks.h"
 
 #include <array>
 #include <cstdint>

@@ -4,13 +4,18 @@
 #include "platform/book/Clipboard.h"
 #include "platform/book/Commands.h"
 #include "platform/book/NumberFormat.h"
+#include "common/FileOutput.h"
+#include "common/MappedFile.h"
+#include "common/Error.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <optional>
+#include <ostream>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,13 +93,17 @@ void TcxSpreadSheetBook::loadFromFile(const std::string& path, IcxBookFormat& fo
     if (!std::filesystem::is_regular_file(path, ec))
         throw ESpreadSheetError(BookErrorCode::InvalidFileName,
                                 formatMessage(BookErrorCode::InvalidFileName, path), "no such file");
-    std::ifstream in(path, std::ios::binary);
-    const auto size = std::filesystem::file_size(path, ec);
-    std::vector<std::uint8_t> bytes(ec ? 0 : static_cast<std::size_t>(size));
-    if (!in || ec || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+    // Mapped, not read into a fresh buffer: the loader parses the file in
+    // place, and a buffer the size of the file would cost a page fault per
+    // 4 KiB before parsing starts.
+    std::optional<MappedFile> file;
+    try {
+        file.emplace(path, MappedFile::Access::Whole);
+    } catch (const FileError& e) {
         throw ESpreadSheetError(BookErrorCode::InvalidFileName, formatMessage(BookErrorCode::InvalidFileName, path),
-                                std::strerror(errno));
-    loadFromBytes(bytes, format);
+                                e.what());
+    }
+    loadFromBytes(file->bytes(), format);
 }
 
 void TcxSpreadSheetBook::loadFromBytes(std::span<const std::uint8_t> bytes, IcxBookFormat& format) {
@@ -164,7 +173,7 @@ void TcxSpreadSheetBook::saveToFile(const std::string& path, IcxBookFormat& form
     // Write beside the target and rename over it only when complete, so that a
     // failed save leaves the previous file as it was and no partial file.
     std::string tmpl = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(tmpl.data());
+    int fd = ::mkstemp(tmpl.data());
     if (fd < 0)
         throw ESpreadSheetError(BookErrorCode::CannotSave, formatMessage(BookErrorCode::CannotSave, path),
                                 std::strerror(errno));
@@ -178,19 +187,23 @@ void TcxSpreadSheetBook::saveToFile(const std::string& path, IcxBookFormat& form
         ::umask(mask);
         ::fchmod(fd, 0666 & ~mask);
     }
-    ::close(fd);
     const std::string tmp = tmpl;
     try {
         {
-            std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-            if (!out) throw Error(formatMessage(BookErrorCode::CannotSave, path));
+            // Written through the descriptor mkstemp opened, in large writes.
+            FileOutputBuffer buffer(fd);
+            std::ostream out(&buffer);
             ProgressRelay relay{OnProgress, this};
             relay(0);
             try {
                 format.save(*this, out, [&](const void*, std::uint8_t p) { relay(std::min<std::uint8_t>(p, 99)); });
-                out.close();
-                if (!out) throw ESpreadSheetError(BookErrorCode::CannotSave, formatMessage(BookErrorCode::CannotSave, path),
-                                                  "write failed");
+                out.flush();
+                const int writeError = buffer.error();
+                const bool closed = ::close(std::exchange(fd, -1)) == 0;
+                if (!out || writeError != 0 || !closed)
+                    throw ESpreadSheetError(BookErrorCode::CannotSave, formatMessage(BookErrorCode::CannotSave, path),
+                                            std::string("write failed: ") +
+                                                std::strerror(writeError != 0 ? writeError : errno));
             } catch (...) {
                 relay(100);
                 throw;
@@ -204,6 +217,7 @@ void TcxSpreadSheetBook::saveToFile(const std::string& path, IcxBookFormat& form
             relay(100);
         }
     } catch (...) {
+        if (fd >= 0) ::close(fd);
         std::error_code ec;
         fs::remove(tmp, ec);
         throw;

@@ -49,8 +49,7 @@ TcxBookSheet::Slot& TcxBookSheet::slotFor(int col, int row) {
 
 void TcxBookSheet::releaseValue(Slot& s) {
     if (s.kind == CellKind::Text) {
-        std::string().swap(texts_[s.ref]);
-        freeTexts_.push_back(s.ref);
+        texts_.release(s.ref);
     } else if (s.kind == CellKind::Formula) {
         if (core_.engine->contains(s.ref)) core_.engine->removeFormula(s.ref);
     }
@@ -71,17 +70,6 @@ void TcxBookSheet::eraseSlot(int col, int row, bool releaseFormulas) {
     --cellCount_;
     --c.count;
     if (--chunk.used == 0) c.chunks[ci].reset();
-}
-
-std::uint32_t TcxBookSheet::addText(std::string_view text) {
-    if (!freeTexts_.empty()) {
-        const std::uint32_t i = freeTexts_.back();
-        freeTexts_.pop_back();
-        texts_[i].assign(text);
-        return i;
-    }
-    texts_.emplace_back(text);
-    return static_cast<std::uint32_t>(texts_.size() - 1);
 }
 
 void TcxBookSheet::touched(int col, int row) {
@@ -153,9 +141,12 @@ void TcxBookSheet::setCellStyle(int col, int row, StyleId style) {
 
 void TcxBookSheet::setCellText(int col, int row, std::string_view text) {
     Slot& s = slotFor(col, row);
+    // Stored before the old value goes: `text` may view this sheet's pool,
+    // which a release can pack.
+    const TextPool::Id id = text.empty() ? 0 : texts_.add(text);
     releaseValue(s);
     if (!text.empty()) {
-        s.ref = addText(text);
+        s.ref = id;
         s.kind = CellKind::Text;
     }
     touched(col, row);
@@ -230,7 +221,7 @@ TcxSSCellRec TcxBookSheet::recOf(int col, int row, const Slot& s) const {
     case CellKind::Blank: r.Kind = TcxSSCellKind::Text; break;
     case CellKind::Text:
         r.Kind = TcxSSCellKind::Text;
-        r.Text = texts_[s.ref];
+        r.Text = texts_.at(s.ref);
         break;
     case CellKind::Number:
         r.Kind = TcxSSCellKind::Number;
@@ -283,7 +274,7 @@ Value TcxBookSheet::cellValue(int col, int row) const {
     if (!s) return {};
     switch (s->kind) {
     case CellKind::Number: return Value{s->num};
-    case CellKind::Text: return Value{texts_[s->ref]};
+    case CellKind::Text: return Value{std::string(texts_.at(s->ref))};
     case CellKind::Boolean: return Value{s->ref != 0};
     case CellKind::Error: return Value{static_cast<ErrorValue>(s->ref)};
     case CellKind::Formula: return core_.engine->value(s->ref);
@@ -364,7 +355,7 @@ CellData TcxBookSheet::get(int col, int row) const {
     d.kind = s->kind;
     d.style = s->style;
     switch (s->kind) {
-    case CellKind::Text: d.text = texts_[s->ref]; break;
+    case CellKind::Text: d.text = texts_.at(s->ref); break;
     case CellKind::Number: d.number = s->num; break;
     case CellKind::Boolean: d.boolean = s->ref != 0; break;
     case CellKind::Error: d.error = static_cast<ErrorValue>(s->ref); break;
@@ -536,10 +527,7 @@ std::size_t TcxBookSheet::storageBytes() const {
         for (const auto& ch : c.chunks)
             if (ch) bytes += sizeof(Chunk);
     }
-    bytes += texts_.capacity() * sizeof(std::string) + freeTexts_.capacity() * 4;
-    for (const std::string& t : texts_)
-        if (t.capacity() > 15) bytes += t.capacity() + 1;
-    return bytes;
+    return bytes + texts_.storageBytes();
 }
 
 }  // namespace gridmont

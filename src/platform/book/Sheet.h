@@ -1,9 +1,10 @@
 // Internal: one sheet's storage. Cells are kept column by column in chunks of
-// 128 rows (16 bytes a cell); texts and formulas live in per-sheet pools that
-// the cell refers to by index, so a numeric cell costs 16 bytes plus its share
+// 128 rows (16 bytes a cell); texts live in the sheet's TextPool and formulas
+// in the engine, and the cell refers to them by id, so a numeric cell costs 16 bytes plus its share
 // of the chunk.
 #pragma once
 
+#include "common/TextPool.h"
 #include "platform/book/Book.h"
 
 #include <memory>
@@ -162,7 +163,6 @@ private:
     void releaseValue(Slot& s);       // frees the slot's pool entry
     void eraseSlot(int col, int row, bool releaseFormulas = true);
     void check(int col, int row) const;
-    std::uint32_t addText(std::string_view text);
     TcxSSCellRec recOf(int col, int row, const Slot& s) const;
     void touched(int col, int row);
 
@@ -181,8 +181,7 @@ private:
     CellRange selection_{};
     std::vector<Column> columns_;
     std::size_t cellCount_ = 0;
-    std::vector<std::string> texts_;
-    std::vector<std::uint32_t> freeTexts_;
+    TextPool texts_;
     mutable std::string formulaText_;  // backs TcxSSCellRec::Text of formula cells
     std::vector<CellRange> merges_;
     std::vector<TcxSSHeaderEntry> colEntries_;

@@ -365,7 +365,7 @@ Workbook readWorkbook(std::span<const std::uint8_t> bytes, const std::string& pa
 Workbook readWorkbook(const std::string& path, ReadMode mode) {
     std::optional<MappedFile> file;
     try {
-        file.emplace(path);
+        file.emplace(path, MappedFile::Access::Whole);
     } catch (const Error& e) {
         throw TableError(TableErrc::CannotOpen, path, e.what());
     }

@@ -1,14 +1,15 @@
-// Memory for the writer's large buffers (record chains, shared strings).
+// Memory for large buffers (the writer's record chains and shared strings,
+// the book's cell chunks and texts, the reader's shared strings).
 // Fresh memory costs a page fault per 4 KiB page when first touched; blocks
 // of 2 MiB are aligned and marked for transparent huge pages, so the kernel
-// can back each with one page and the writer touches far fewer.
+// can back each with one page and a large buffer takes far fewer faults.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
-namespace gridmont::biff {
+namespace gridmont {
 
 inline constexpr std::size_t kLargeBlock = std::size_t{2} << 20;
 
@@ -21,4 +22,4 @@ using LargeBlockPtr = std::unique_ptr<std::uint8_t[], LargeBlockFree>;
 // huge-page aligned. Throws std::bad_alloc.
 LargeBlockPtr allocateBlock(std::size_t size);
 
-}  // namespace gridmont::biff
+}  // namespace gridmont

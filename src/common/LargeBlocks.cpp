@@ -1,4 +1,4 @@
-#include "biff/writer/LargeBlocks.h"
+#include "common/LargeBlocks.h"
 
 #include <cstdlib>
 #include <new>
@@ -7,7 +7,7 @@
 #include <sys/mman.h>
 #endif
 
-namespace gridmont::biff {
+namespace gridmont {
 
 void LargeBlockFree::operator()(std::uint8_t* p) const noexcept { std::free(p); }
 
@@ -26,4 +26,4 @@ LargeBlockPtr allocateBlock(std::size_t size) {
     return LargeBlockPtr(static_cast<std::uint8_t*>(p));
 }
 
-}  // namespace gridmont::biff
+}  // namespace gridmont
