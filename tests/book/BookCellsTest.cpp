@@ -51,6 +51,31 @@ TEST(BookCells, TextsSurviveBulkRewritesAndCopiesWithinTheSheet) {
     }
 }
 
+// Short texts are kept inside the cell, longer ones in the sheet's pool;
+// both must read back the same through every path, survive being set from
+// their own view, moving with inserted rows, and being replaced by the other
+// kind of text.
+TEST(BookCells, ShortAndLongTextsReadBackAlike) {
+    const std::string texts[] = {"a", "12345678", "123456789", "\u00E9t\u00E9 \u4E2D", std::string(300, 'z')};
+    TcxSpreadSheetBook book;
+    IcxBookSheet& s = book.sheet(0);
+    for (int i = 0; i < 5; ++i) s.setCellText(0, i, texts[i]);
+    for (int i = 0; i < 5; ++i) {
+        s.setCellText(0, i, s.cell(0, i)->Text);   // itself, by its own view
+        s.setCellText(1, i, s.cell(0, i)->Text);   // another cell, by view
+        s.setCellText(2, i, texts[(i + 1) % 5]);   // then replaced by the other kind
+        s.setCellText(2, i, texts[i]);
+    }
+    book.insertCells(0, {0, 0, 0, 1}, ShiftMode::Rows);  // two whole rows above
+    for (int i = 0; i < 5; ++i)
+        for (int col = 0; col < 3; ++col) {
+            EXPECT_EQ(s.cell(col, i + 2)->Text, texts[i]) << col << "," << i;
+            EXPECT_EQ(s.cellValue(col, i + 2), Value{texts[i]}) << col << "," << i;
+        }
+    s.setCellNumber(0, 2, 5);  // a number over an inline text leaves no text behind
+    EXPECT_EQ(s.cellValue(0, 2), Value{5.0});
+}
+
 TEST(BookCells, WriterWalksColumnByColumnWithKinds) {
     TcxSpreadSheetBook book;
     IcxBookSheet& s = book.sheet(0);

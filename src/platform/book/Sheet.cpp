@@ -4,6 +4,8 @@
 #include "platform/book/NumberFormat.h"
 
 #include <algorithm>
+#include <new>
+#include <type_traits>
 
 namespace gridmont {
 
@@ -33,13 +35,14 @@ TcxBookSheet::Slot& TcxBookSheet::slotFor(int col, int row) {
     Column& c = columns_[col];
     const std::size_t ci = static_cast<std::size_t>(row / kChunkRows);
     if (ci >= c.chunks.size()) c.chunks.resize(ci + 1);
-    if (!c.chunks[ci]) c.chunks[ci] = std::make_unique<Chunk>();
+    if (!c.chunks[ci]) c.chunks[ci] = chunkPool_.take();
     Chunk& chunk = *c.chunks[ci];
     Slot& s = chunk.slots[row % kChunkRows];
     if (s.kind == CellKind::None) {
         s.kind = CellKind::Blank;
         s.style = core_.defaultStyle;
         s.ref = 0;
+        s.inlineText = 0;
         ++chunk.used;
         ++c.count;
         ++cellCount_;
@@ -49,12 +52,44 @@ TcxBookSheet::Slot& TcxBookSheet::slotFor(int col, int row) {
 
 void TcxBookSheet::releaseValue(Slot& s) {
     if (s.kind == CellKind::Text) {
-        texts_.release(s.ref);
+        if (!s.inlineText) texts_.release(s.ref);
     } else if (s.kind == CellKind::Formula) {
         if (core_.engine->contains(s.ref)) core_.engine->removeFormula(s.ref);
     }
     s.kind = CellKind::Blank;
     s.ref = 0;
+    s.inlineText = 0;
+}
+
+TcxBookSheet::Chunk* TcxBookSheet::ChunkPool::take() {
+    Chunk* chunk = nullptr;
+    if (!free_.empty()) {
+        chunk = free_.back();
+        free_.pop_back();
+    } else {
+        if (carved_ == capacity_) {
+            constexpr std::size_t kMost = kLargeBlock / sizeof(Chunk);
+            capacity_ = blocks_.empty() ? 4 : std::min(capacity_ * 2, kMost);
+            blocks_.push_back(allocateBlock(capacity_ * sizeof(Chunk)));
+            carved_ = 0;
+        }
+        chunk = reinterpret_cast<Chunk*>(blocks_.back().get()) + carved_++;
+    }
+    static_assert(std::is_trivially_destructible_v<Chunk>);
+    return new (chunk) Chunk();  // every slot None
+}
+
+std::size_t TcxBookSheet::ChunkPool::storageBytes() const {
+    std::size_t bytes = free_.capacity() * sizeof(Chunk*);
+    std::size_t capacity = 4;
+    for (std::size_t i = 0; i < blocks_.size(); ++i, capacity = std::min(capacity * 2, kLargeBlock / sizeof(Chunk)))
+        bytes += capacity * sizeof(Chunk);
+    return bytes;
+}
+
+void TcxBookSheet::dropChunk(Column& c, std::size_t ci) {
+    chunkPool_.give(c.chunks[ci]);
+    c.chunks[ci] = nullptr;
 }
 
 void TcxBookSheet::eraseSlot(int col, int row, bool releaseFormulas) {
@@ -69,7 +104,7 @@ void TcxBookSheet::eraseSlot(int col, int row, bool releaseFormulas) {
     s.kind = CellKind::None;
     --cellCount_;
     --c.count;
-    if (--chunk.used == 0) c.chunks[ci].reset();
+    if (--chunk.used == 0) dropChunk(c, ci);
 }
 
 void TcxBookSheet::touched(int col, int row) {
@@ -141,11 +176,21 @@ void TcxBookSheet::setCellStyle(int col, int row, StyleId style) {
 
 void TcxBookSheet::setCellText(int col, int row, std::string_view text) {
     Slot& s = slotFor(col, row);
-    // Stored before the old value goes: `text` may view this sheet's pool,
-    // which a release can pack.
-    const TextPool::Id id = text.empty() ? 0 : texts_.add(text);
-    releaseValue(s);
-    if (!text.empty()) {
+    // `text` may view this sheet's own texts: a slot's inline bytes, which
+    // releasing clears, or the pool, which a release can pack. So the new
+    // text is copied or stored before the old value goes.
+    if (text.size() <= kInlineText) {
+        char bytes[kInlineText];
+        std::copy(text.begin(), text.end(), bytes);
+        releaseValue(s);
+        if (!text.empty()) {
+            std::copy(bytes, bytes + text.size(), s.chars);
+            s.inlineText = static_cast<std::uint8_t>(text.size() + 1);
+            s.kind = CellKind::Text;
+        }
+    } else {
+        const TextPool::Id id = texts_.add(text);
+        releaseValue(s);
         s.ref = id;
         s.kind = CellKind::Text;
     }
@@ -221,7 +266,7 @@ TcxSSCellRec TcxBookSheet::recOf(int col, int row, const Slot& s) const {
     case CellKind::Blank: r.Kind = TcxSSCellKind::Text; break;
     case CellKind::Text:
         r.Kind = TcxSSCellKind::Text;
-        r.Text = texts_.at(s.ref);
+        r.Text = textOf(s);
         break;
     case CellKind::Number:
         r.Kind = TcxSSCellKind::Number;
@@ -274,7 +319,7 @@ Value TcxBookSheet::cellValue(int col, int row) const {
     if (!s) return {};
     switch (s->kind) {
     case CellKind::Number: return Value{s->num};
-    case CellKind::Text: return Value{std::string(texts_.at(s->ref))};
+    case CellKind::Text: return Value{std::string(textOf(*s))};
     case CellKind::Boolean: return Value{s->ref != 0};
     case CellKind::Error: return Value{static_cast<ErrorValue>(s->ref)};
     case CellKind::Formula: return core_.engine->value(s->ref);
@@ -355,7 +400,7 @@ CellData TcxBookSheet::get(int col, int row) const {
     d.kind = s->kind;
     d.style = s->style;
     switch (s->kind) {
-    case CellKind::Text: d.text = texts_.at(s->ref); break;
+    case CellKind::Text: d.text = textOf(*s); break;
     case CellKind::Number: d.number = s->num; break;
     case CellKind::Boolean: d.boolean = s->ref != 0; break;
     case CellKind::Error: d.error = static_cast<ErrorValue>(s->ref); break;
@@ -471,7 +516,7 @@ void TcxBookSheet::moveBlock(const CellRange& from, int dx, int dy) {
             src.chunks[ci]->slots[row % kChunkRows].kind = CellKind::None;
             --cellCount_;
             --src.count;
-            if (--src.chunks[ci]->used == 0) src.chunks[ci].reset();
+            if (--src.chunks[ci]->used == 0) dropChunk(src, ci);
             if (tc < 0 || tc >= kSheetColumns || tr < 0 || tr >= kSheetRows) {
                 Slot dropped = moved;
                 releaseValue(dropped);
@@ -523,10 +568,9 @@ void TcxBookSheet::removeRows(int at, int n, bool releaseFormulas) {
 std::size_t TcxBookSheet::storageBytes() const {
     std::size_t bytes = columns_.capacity() * sizeof(Column);
     for (const Column& c : columns_) {
-        bytes += c.chunks.capacity() * sizeof(std::unique_ptr<Chunk>);
-        for (const auto& ch : c.chunks)
-            if (ch) bytes += sizeof(Chunk);
+        bytes += c.chunks.capacity() * sizeof(Chunk*);
     }
+    bytes += chunkPool_.storageBytes();
     return bytes + texts_.storageBytes();
 }
 

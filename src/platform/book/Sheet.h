@@ -4,6 +4,7 @@
 // of the chunk.
 #pragma once
 
+#include "common/LargeBlocks.h"
 #include "common/TextPool.h"
 #include "platform/book/Book.h"
 
@@ -137,21 +138,41 @@ public:
 
 private:
     static constexpr int kChunkRows = 128;
+    // Texts of up to this many bytes live in the slot itself, not the pool.
+    static constexpr std::size_t kInlineText = 8;
     struct Slot {
         union {
             double num;
             std::uint32_t ref;
+            char chars[kInlineText];
         };
         StyleId style;
         CellKind kind;
+        // Text: 1 + the length of a text kept in chars; 0 when it is pooled.
+        std::uint8_t inlineText;
     };
     struct Chunk {
         Slot slots[kChunkRows];
         int used = 0;
     };
     struct Column {
-        std::vector<std::unique_ptr<Chunk>> chunks;
+        std::vector<Chunk*> chunks;  // owned by chunkPool_; null where no cell is
         int count = 0;
+    };
+    // Chunks are carved from blocks that grow to 2 MiB (huge pages) and are
+    // recycled through a free list: a sheet of a million cells costs a few
+    // allocations instead of one per 128 rows of each column.
+    class ChunkPool {
+    public:
+        Chunk* take();
+        void give(Chunk* chunk) { free_.push_back(chunk); }
+        std::size_t storageBytes() const;
+
+    private:
+        std::vector<LargeBlockPtr> blocks_;
+        std::size_t capacity_ = 0;  // chunks in the newest block
+        std::size_t carved_ = 0;    // of which handed out
+        std::vector<Chunk*> free_;
     };
 
     const Slot* slotAt(int col, int row) const;
@@ -164,6 +185,10 @@ private:
     void eraseSlot(int col, int row, bool releaseFormulas = true);
     void check(int col, int row) const;
     TcxSSCellRec recOf(int col, int row, const Slot& s) const;
+    std::string_view textOf(const Slot& s) const {
+        return s.inlineText ? std::string_view(s.chars, s.inlineText - 1u) : texts_.at(s.ref);
+    }
+    void dropChunk(Column& c, std::size_t ci);
     void touched(int col, int row);
 
     BookCore& core_;
@@ -179,6 +204,7 @@ private:
     int defRowHeight_ = 17;
     std::pair<int, int> extent_{0, 0};
     CellRange selection_{};
+    ChunkPool chunkPool_;  // declared before the columns that point into it
     std::vector<Column> columns_;
     std::size_t cellCount_ = 0;
     TextPool texts_;
