@@ -1,16 +1,41 @@
 // gridmont: with a subcommand it works on the command line without a
-// display; otherwise it opens the main window (on the workbook named, if any).
+// display; otherwise it starts the window program, gridmont-window, which
+// lies beside it, on the same arguments. The command line links no Qt, so a
+// command starts in a few milliseconds instead of loading the window
+// toolkit's libraries first.
 #include "cli/Cli.h"
 
+#include <cerrno>
+#include <cstring>
 #include <iostream>
+#include <string>
+#include <unistd.h>
 
-#ifdef GRIDMONT_WITH_APP
-#include "app/Application.h"
-#endif
+namespace {
+
+// The folder of the running program, from /proc/self/exe; falls back to
+// argv[0]'s folder.
+std::string programFolder(const char* argv0) {
+    std::string path(4096, '\0');
+    const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
+    path = n > 0 ? path.substr(0, static_cast<std::size_t>(n)) : std::string(argv0 ? argv0 : "");
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+int startWindow(int argc, char** argv) {
+    (void)argc;
+    const std::string window = programFolder(argv[0]) + "/gridmont-window";
+    argv[0] = const_cast<char*>(window.c_str());
+    ::execv(window.c_str(), argv);
+    std::cerr << "gridmont: cannot start the window program " << window << ": " << std::strerror(errno)
+              << "\nThe command line works without it: gridmont --help\n";
+    return 1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-#ifdef GRIDMONT_WITH_APP
-    if (!gridmont::cli::isCommandLine(argc, argv)) return gridmont::app::runApplication(argc, argv);
-#endif
+    if (!gridmont::cli::isCommandLine(argc, argv)) return startWindow(argc, argv);
     return gridmont::cli::run(argc, argv, std::cout, std::cerr);
 }

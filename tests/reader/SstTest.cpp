@@ -42,7 +42,7 @@ TEST(RecordStream, FoldsContinueAndCutsAtStreamEnd) {
 
 std::string sstString(const RecordList& list, std::size_t index) {
     auto strings = readSst(only(list), false);
-    return index < strings.size() ? std::string(strings.at(static_cast<TextPool::Id>(index))) : "<missing>";
+    return index < strings.size() ? strings.at(index) : "<missing>";
 }
 
 TEST(Sst, HeaderInLastTwoBytesStartsInContinue) {

@@ -121,7 +121,8 @@ void TcxExcelFileReader::readLabelSst(std::span<const std::uint8_t> data) {
         throw ReaderError(ReaderFault::SstIndex, "LABELSST: index " + std::to_string(index) + " past " +
                                                      std::to_string(sst_.size()) + " shared strings");
     writeStyle(h.col, h.row, h.xf);
-    sheet_->setCellText(h.col, h.row, sst_.at(index));
+    sst_.decode(index, text_);
+    sheet_->setCellText(h.col, h.row, text_);
 }
 
 // [MS-XLS] 2.4.24 BoolErr: an unknown error code leaves only the style.

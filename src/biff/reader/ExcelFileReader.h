@@ -11,7 +11,7 @@
 #include "biff/reader/FormulaReader.h"
 #include "biff/reader/RecordStream.h"
 #include "biff/reader/StyleRecords.h"
-#include "common/TextPool.h"
+#include "biff/reader/ExcelString.h"
 #include "platform/book/Book.h"
 
 #include <cstddef>
@@ -48,7 +48,7 @@ public:
     // After the loop.
     bool unknownFunction() const { return formulas_.unknownFunctionSeen(); }
     std::vector<std::string> warnings() const;
-    const TextPool& sharedStrings() const { return sst_; }
+    const SharedStrings& sharedStrings() const { return sst_; }
     const StyleTables& styleTables() const { return styles_; }
 
 private:
@@ -159,7 +159,8 @@ private:
     };
     std::vector<ExternRef> sheetIndexMap_;
     std::vector<bool> supBookIsLocal_;
-    TextPool sst_;
+    SharedStrings sst_;
+    std::string text_;  // a shared string being decoded
     std::vector<std::string> warnings_;
 
     // Per worksheet: shared and array formulas by anchor (row << 8 | col),

@@ -6,6 +6,7 @@
 #include "common/LittleEndian.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace gridmont::biff {
 
@@ -95,6 +96,12 @@ public:
         pos_ = std::min<std::size_t>(8, data_.size());
         end_ = sst.ownLength;
     }
+    // At a position found by an earlier walk over the same data.
+    SstCursor(std::span<const std::uint8_t> data, std::size_t pos, std::size_t end)
+        : data_(data), onSegment_(kNoSegmentReport), streamBase_(0), recordFollows_(false), pos_(pos), end_(end) {}
+
+    std::size_t position() const { return pos_; }
+    std::size_t segmentEnd() const { return end_; }
 
     std::size_t left() const { return end_ - pos_; }
     bool exhausted() const { return pos_ >= end_ && data_.size() - end_ < 4; }
@@ -135,11 +142,11 @@ public:
     }
 
     // Characters continue into the next segment with an option byte of
-    // their own there.
-    void chars(std::string& out, std::size_t count, bool wide) {
+    // their own there. With no `out` they are only passed over.
+    void chars(std::string* out, std::size_t count, bool wide) {
         while (true) {
             std::size_t fit = std::min(count, wide ? left() / 2 : left());
-            appendUtf8(out, data_.data() + pos_, fit, wide);
+            if (out) appendUtf8(*out, data_.data() + pos_, fit, wide);
             pos_ += wide ? 2 * fit : fit;
             count -= fit;
             if (count == 0) return;
@@ -153,6 +160,7 @@ public:
     }
 
 private:
+    static inline const std::function<void(std::size_t)> kNoSegmentReport{};
     std::span<const std::uint8_t> data_;
     const std::function<void(std::size_t)>& onSegment_;
     std::size_t streamBase_;
@@ -163,16 +171,17 @@ private:
 
 }  // namespace
 
-TextPool readSst(const Record& sst, bool recordFollows, const std::function<void(std::size_t)>& onSegment) {
+SharedStrings readSst(const Record& sst, bool recordFollows, const std::function<void(std::size_t)>& onSegment) {
     if (sst.ownLength < 8)
         throw ReaderError(ReaderFault::InvalidStream, "SST: record shorter than its counts");
+    if (sst.data.size() > std::numeric_limits<std::uint32_t>::max())
+        throw ReaderError(ReaderFault::InvalidStream, "SST: record larger than a workbook stream can be");
     const std::uint32_t unique = loadU32(sst.data.data() + 4);
     SstCursor cur(sst, recordFollows, onSegment);
-    TextPool strings;
-    // One block for the whole table: UTF-8 takes at most twice the bytes of
-    // the file's 8-bit characters and 1.5 times those of 16-bit ones.
-    strings.reserve(2 * sst.data.size());
-    std::string s;
+    SharedStrings strings;
+    strings.data_ = sst.data;
+    // Every string takes at least 3 bytes, so a count larger than that is a lie.
+    strings.starts_.reserve(std::min<std::size_t>(unique, sst.data.size() / 3));
     for (std::uint32_t i = 0; i < unique; ++i) {
         // Some writers state more strings than they store; the table ends
         // where its data ends, and an index past it fails at its LABELSST.
@@ -182,19 +191,33 @@ TextPool readSst(const Record& sst, bool recordFollows, const std::function<void
             while (cur.left() > 0) cur.skip(1);
             cur.nextSegment();
         }
+        strings.starts_.push_back({static_cast<std::uint32_t>(cur.position()),
+                                   static_cast<std::uint32_t>(cur.segmentEnd())});
         const std::size_t count = cur.u16();
         const std::uint8_t options = cur.u8();
-        s.clear();
-        if (count != 0) {
-            const std::size_t runs = (options & kStrRich) ? cur.u16() : 0;
-            const std::size_t extended = (options & kStrExtended) ? cur.u32() : 0;
-            cur.chars(s, count, options & kStrHighByte);
-            cur.skip(4 * runs);
-            cur.skip(extended);
-        }
-        strings.add(s);
+        if (count == 0) continue;
+        const std::size_t runs = (options & kStrRich) ? cur.u16() : 0;
+        const std::size_t extended = (options & kStrExtended) ? cur.u32() : 0;
+        cur.chars(nullptr, count, options & kStrHighByte);
+        cur.skip(4 * runs);
+        cur.skip(extended);
     }
     return strings;
+}
+
+void SharedStrings::decode(std::size_t index, std::string& out) const {
+    out.clear();
+    const Start at = starts_[index];
+    // The walk in readSst passed over these very bytes, so nothing here can
+    // run past the data.
+    SstCursor cur(data_, at.header, at.segmentEnd);
+    const std::size_t count = cur.u16();
+    const std::uint8_t options = cur.u8();
+    if (count == 0) return;
+    if (options & kStrRich) cur.u16();
+    if (options & kStrExtended) cur.u32();
+    out.reserve(count);
+    cur.chars(&out, count, options & kStrHighByte);
 }
 
 }  // namespace gridmont::biff

@@ -5,11 +5,11 @@
 #pragma once
 
 #include "common/ByteReader.h"
-#include "common/TextPool.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,13 +34,39 @@ std::string readShortString(ByteReader& r, std::size_t count);
 // Long form (LABEL, RSTRING, FORMAT): 16-bit count, option byte, characters.
 std::string readLongString(ByteReader& r);
 
+// The shared string table of a workbook as read: where each string starts
+// in the SST record. A string is decoded when a cell uses it, straight into
+// that cell, so the table costs 8 bytes a string instead of a decoded copy of
+// every text. The record's bytes (the workbook stream) must outlive it.
+class SharedStrings {
+public:
+    SharedStrings() = default;
+    std::size_t size() const { return starts_.size(); }
+    // Decodes string `index` (< size()) into `out`, replacing its content.
+    void decode(std::size_t index, std::string& out) const;
+    std::string at(std::size_t index) const {
+        std::string s;
+        decode(index, s);
+        return s;
+    }
+
+private:
+    friend SharedStrings readSst(const Record&, bool, const std::function<void(std::size_t)>&);
+    struct Start {
+        std::uint32_t header;      // offset of the string's header in the record's data
+        std::uint32_t segmentEnd;  // end of the SST or CONTINUE data holding it
+    };
+    std::span<const std::uint8_t> data_;
+    std::vector<Start> starts_;
+};
+
 // Reads the SST record ([MS-XLS] 2.4.265): exactly the unique count of
-// strings, crossing into the CONTINUE records as the option bytes say.
-// Throws ReaderError (SstContinue, SstOverrun) on a malformed table.
+// strings, crossing into the CONTINUE records as the option bytes say. The
+// whole table is walked here, so a malformed one fails at once:
+// throws ReaderError (SstContinue, SstOverrun) as the damage is found.
 // `recordFollows` tells whether another record follows the SST's effective
 // record in the stream (it is then not a CONTINUE). `onSegment` is called
 // with the stream offset of each segment entered.
-// The strings come back in a pool whose ids are the table's indexes.
-TextPool readSst(const Record& sst, bool recordFollows, const std::function<void(std::size_t)>& onSegment = {});
+SharedStrings readSst(const Record& sst, bool recordFollows, const std::function<void(std::size_t)>& onSegment = {});
 
 }  // namespace gridmont::biff
