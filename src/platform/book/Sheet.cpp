@@ -70,7 +70,9 @@ TcxBookSheet::Chunk* TcxBookSheet::ChunkPool::take() {
         if (carved_ == capacity_) {
             constexpr std::size_t kMost = kLargeBlock / sizeof(Chunk);
             capacity_ = blocks_.empty() ? 4 : std::min(capacity_ * 2, kMost);
-            blocks_.push_back(allocateBlock(capacity_ * sizeof(Chunk)));
+            // The largest blocks are asked for as a whole 2 MiB, the size
+            // that gets huge pages.
+            blocks_.push_back(allocateBlock(capacity_ == kMost ? kLargeBlock : capacity_ * sizeof(Chunk)));
             carved_ = 0;
         }
         chunk = reinterpret_cast<Chunk*>(blocks_.back().get()) + carved_++;
