@@ -1,5 +1,11 @@
 #include "common/Utf8.h"
 
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace gridmont {
 
 void utf8ToUtf16(std::string_view s, std::u16string& out) {
@@ -11,6 +17,22 @@ void utf8ToUtf16(std::string_view s, std::u16string& out) {
     char16_t* o = out.data();
     std::size_t i = 0;
     while (i < n) {
+#if defined(__SSE2__)
+        // Sixteen bytes at a time while they are ASCII: widened with two
+        // unpacks. Output never runs ahead of input (a byte gives at most one
+        // unit), so sixteen units fit whenever sixteen bytes are left.
+        if (n - i >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
+            const __m128i zero = _mm_setzero_si128();
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(v, zero));
+            const unsigned ascii = high == 0 ? 16u : static_cast<unsigned>(std::countr_zero(high));
+            o += ascii;
+            i += ascii;
+            if (ascii == 16) continue;
+        }
+#endif
         const unsigned c = p[i];
         if (c < 0x80) {
             *o++ = static_cast<char16_t>(c);

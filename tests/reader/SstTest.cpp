@@ -5,6 +5,8 @@
 #include "biff/reader/RecordStream.h"
 #include "support/Records.h"
 
+#include "common/Utf8.h"
+
 #include <gtest/gtest.h>
 
 namespace gridmont::biff {
@@ -123,6 +125,35 @@ TEST(Sst, OverstatedCountEndsWithTheData) {
     auto strings = readSst(only(list), false);
     ASSERT_EQ(strings.size(), 2u);
     EXPECT_EQ(strings.at(1), "b");
+}
+
+// The decoder works eight 16-bit units (or sixteen 8-bit ones) at a time
+// while they are ASCII: wider characters at every offset of those blocks
+// must come out as the plain encoder gives them.
+TEST(ExcelString, WideAndNarrowCharactersDecodeAtEveryOffset) {
+    const char16_t wide[] = {u'\u00E9', u'\u0436', u'\u4E2D', 0xD83D, 0xDE00, 0xDC00 /* lone low */};
+    for (std::size_t before = 0; before < 300; before += (before < 40 ? 1 : 37)) {
+        for (const char16_t w : wide) {
+            std::u16string text(before, u'q');
+            text.push_back(w);
+            text += u"tail of the text";
+            std::vector<std::uint8_t> bytes;
+            for (const char16_t c : text) {
+                bytes.push_back(static_cast<std::uint8_t>(c & 0xFF));
+                bytes.push_back(static_cast<std::uint8_t>(c >> 8));
+            }
+            std::string out = "pre";
+            appendUtf8(out, bytes.data(), text.size(), true);
+            EXPECT_EQ(out, "pre" + gridmont::utf16ToUtf8(text)) << before;
+
+            std::vector<std::uint8_t> latin(before, 'q');
+            latin.push_back(0xE9);
+            latin.push_back('!');
+            std::string narrow;
+            appendUtf8(narrow, latin.data(), latin.size(), false);
+            EXPECT_EQ(narrow, std::string(before, 'q') + "\u00E9!") << before;
+        }
+    }
 }
 
 TEST(ExcelString, LatinOneBytesBecomeUtf8) {

@@ -6,6 +6,10 @@
 #include "common/LittleEndian.h"
 
 #include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <limits>
 
 namespace gridmont::biff {
@@ -21,6 +25,16 @@ void appendUtf8(std::string& out, const std::uint8_t* p, std::size_t count, bool
         const std::size_t runEnd = std::min(count, i + kRun);
         char* o = buf;
         if (!wide) {
+#if defined(__SSE2__)
+            // Sixteen ASCII bytes at a time are copied as they are.
+            while (runEnd - i >= 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+                if (_mm_movemask_epi8(v) != 0) break;
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
+                o += 16;
+                i += 16;
+            }
+#endif
             for (; i < runEnd; ++i) {
                 const std::uint8_t c = p[i];
                 if (c < 0x80) {
@@ -32,6 +46,19 @@ void appendUtf8(std::string& out, const std::uint8_t* p, std::size_t count, bool
             }
         } else {
             for (; i < runEnd; ++i) {
+#if defined(__SSE2__)
+                // Eight units below 0x80 at a time, packed to eight bytes.
+                if (runEnd - i >= 8) {
+                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * i));
+                    const __m128i high = _mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xFF80)));
+                    if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF) {
+                        _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(v, v));
+                        o += 8;
+                        i += 7;  // the loop adds the eighth
+                        continue;
+                    }
+                }
+#endif
                 std::uint32_t c = loadU16(p + 2 * i);
                 if (c < 0x80) {
                     *o++ = static_cast<char>(c);
