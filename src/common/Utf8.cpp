@@ -8,6 +8,45 @@
 
 namespace gridmont {
 
+namespace {
+
+// The code point of the sequence starting at p[i] (not ASCII) and the bytes
+// it takes; a malformed, overlong or surrogate sequence gives U+FFFD for its
+// first byte alone. Shared by the conversion and the length count, so the
+// two always agree.
+struct Decoded {
+    char32_t cp;
+    std::size_t bytes;
+};
+
+inline Decoded decodeAt(const unsigned char* p, std::size_t n, std::size_t i) {
+    const unsigned c = p[i];
+    const int extra = c >= 0xF5 ? -1 : c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC2 ? 1 : -1;
+    char32_t cp = extra == 3 ? (c & 0x07) : extra == 2 ? (c & 0x0F) : (c & 0x1F);
+    bool ok = extra > 0 && static_cast<std::size_t>(extra) < n - i;
+    for (int k = 1; ok && k <= extra; ++k) {
+        const unsigned cc = p[i + static_cast<std::size_t>(k)];
+        if ((cc & 0xC0) != 0x80) ok = false;
+        else cp = (cp << 6) | (cc & 0x3F);
+    }
+    // Overlong forms and surrogates are malformed too.
+    if (ok && ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+               (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF))))
+        ok = false;
+    if (!ok) return {U'\uFFFD', 1};
+    return {cp, static_cast<std::size_t>(extra) + 1};
+}
+
+#if defined(__SSE2__)
+// How many of the 16 bytes at p are ASCII before the first that is not.
+inline unsigned asciiPrefix16(const unsigned char* p) {
+    const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+    return high == 0 ? 16u : static_cast<unsigned>(std::countr_zero(high));
+}
+#endif
+
+}  // namespace
+
 void utf8ToUtf16(std::string_view s, std::u16string& out) {
     // Every UTF-8 byte gives at most one UTF-16 unit, so the output is sized
     // once and written through a pointer; cut to length at the end.
@@ -23,49 +62,57 @@ void utf8ToUtf16(std::string_view s, std::u16string& out) {
         // unit), so sixteen units fit whenever sixteen bytes are left.
         if (n - i >= 16) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-            const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
             const __m128i zero = _mm_setzero_si128();
             _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(v, zero));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(v, zero));
-            const unsigned ascii = high == 0 ? 16u : static_cast<unsigned>(std::countr_zero(high));
+            const unsigned ascii = asciiPrefix16(p + i);
             o += ascii;
             i += ascii;
             if (ascii == 16) continue;
         }
 #endif
-        const unsigned c = p[i];
-        if (c < 0x80) {
-            *o++ = static_cast<char16_t>(c);
+        if (p[i] < 0x80) {
+            *o++ = static_cast<char16_t>(p[i]);
             ++i;
             continue;
         }
-        const int extra = c >= 0xF5 ? -1 : c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC2 ? 1 : -1;
-        char32_t cp = extra == 3 ? (c & 0x07) : extra == 2 ? (c & 0x0F) : (c & 0x1F);
-        bool ok = extra > 0 && static_cast<std::size_t>(extra) < n - i;
-        for (int k = 1; ok && k <= extra; ++k) {
-            const unsigned cc = p[i + static_cast<std::size_t>(k)];
-            if ((cc & 0xC0) != 0x80) ok = false;
-            else cp = (cp << 6) | (cc & 0x3F);
-        }
-        // Overlong forms and surrogates are malformed too.
-        if (ok && ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
-                   (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF))))
-            ok = false;
-        if (!ok) {
-            *o++ = u'\uFFFD';
-            ++i;
-            continue;
-        }
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            *o++ = static_cast<char16_t>(0xD800 + (cp >> 10));
-            *o++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+        const Decoded d = decodeAt(p, n, i);
+        if (d.cp >= 0x10000) {
+            const char32_t v = d.cp - 0x10000;
+            *o++ = static_cast<char16_t>(0xD800 + (v >> 10));
+            *o++ = static_cast<char16_t>(0xDC00 + (v & 0x3FF));
         } else {
-            *o++ = static_cast<char16_t>(cp);
+            *o++ = static_cast<char16_t>(d.cp);
         }
-        i += static_cast<std::size_t>(extra) + 1;
+        i += d.bytes;
     }
     out.resize(static_cast<std::size_t>(o - out.data()));
+}
+
+std::size_t utf16Length(std::string_view s) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const std::size_t n = s.size();
+    std::size_t units = 0;
+    std::size_t i = 0;
+    while (i < n) {
+#if defined(__SSE2__)
+        if (n - i >= 16) {
+            const unsigned ascii = asciiPrefix16(p + i);
+            units += ascii;
+            i += ascii;
+            if (ascii == 16) continue;
+        }
+#endif
+        if (p[i] < 0x80) {
+            ++units;
+            ++i;
+            continue;
+        }
+        const Decoded d = decodeAt(p, n, i);
+        units += d.cp >= 0x10000 ? 2 : 1;
+        i += d.bytes;
+    }
+    return units;
 }
 
 std::u16string utf8ToUtf16(std::string_view utf8) {

@@ -33,6 +33,8 @@ inline void appendUtf8(std::string& out, std::uint32_t cp) {
 // storage, so a loop over many texts allocates little.
 void utf8ToUtf16(std::string_view utf8, std::u16string& out);
 std::u16string utf8ToUtf16(std::string_view utf8);
+// The number of UTF-16 units utf8ToUtf16 gives for `utf8`, without making them.
+std::size_t utf16Length(std::string_view utf8);
 
 // The UTF-8 form of a UTF-16 text; a lone surrogate becomes U+FFFD.
 std::string utf16ToUtf8(std::u16string_view text);

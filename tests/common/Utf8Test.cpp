@@ -32,8 +32,10 @@ TEST(Utf8, ToUtf16RoundTripsMixedTexts) {
     std::u16string back;
     for (int i = 0; i < 5000; ++i) {
         const std::u16string text = randomText(rng);
-        gridmont::utf8ToUtf16(gridmont::utf16ToUtf8(text), back);
+        const std::string utf8 = gridmont::utf16ToUtf8(text);
+        gridmont::utf8ToUtf16(utf8, back);
         ASSERT_EQ(back, text) << "case " << i;
+        ASSERT_EQ(gridmont::utf16Length(utf8), text.size()) << "case " << i;
     }
 }
 
@@ -47,6 +49,7 @@ TEST(Utf8, MalformedBytesBecomeReplacementCharacters) {
             expected.append(bad.size(), u'\uFFFD');
             expected += u"yz";
             EXPECT_EQ(gridmont::utf8ToUtf16(text), expected) << before << " bytes before";
+            EXPECT_EQ(gridmont::utf16Length(text), expected.size()) << before << " bytes before";
         }
     }
 }

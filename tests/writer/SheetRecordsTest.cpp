@@ -1,6 +1,7 @@
 // The worksheet substream: frame records, sizes, cell records, formulas,
 // merged ranges and the final assembly.
 #include "WriterFixture.h"
+#include "common/Utf8.h"
 
 #include "biff/writer/WriterErrors.h"
 #include "storage/WorkBookWriter.h"
@@ -165,6 +166,17 @@ TEST(SheetRecords, TextCells) {
         {std::u16string(250, u'a'), "LABEL"},
         {std::u16string(251, u'a'), "LABELSST"},
         {std::u16string(32767, u'z'), "LABELSST"},
+        // Counted in characters, not bytes: 600 bytes of UTF-8 are 200
+        // characters; 251 two-byte characters and 126 surrogate pairs are
+        // over the limit.
+        {std::u16string(200, u'\u65E5'), "LABEL"},
+        {std::u16string(251, u'\u00E9'), "LABELSST"},
+        {[] {
+             std::u16string t;
+             for (int i = 0; i < 126; ++i) t += u"\U0001F600";
+             return t;
+         }(),
+         "LABELSST"},
     };
     for (const Case& c : cases) {
         TcxExcelFileWriter w;
@@ -172,6 +184,21 @@ TEST(SheetRecords, TextCells) {
         startSheet(w, 0, u"S");
         w.UseCellStyle(defaultStyle());
         w.WriteCellValue(0, 2, 7, c.text);
+        std::ostringstream bytes;
+        w.WriteWorkbookStream(bytes);
+        // The book's save hands the same text over as UTF-8, borrowed: the
+        // stream must come out byte for byte the same.
+        {
+            TcxExcelFileWriter v;
+            startBook(v, 1);
+            startSheet(v, 0, u"S");
+            v.UseCellStyle(defaultStyle());
+            const std::string utf8 = gridmont::utf16ToUtf8(c.text);
+            v.WriteCellText(0, 2, 7, utf8);
+            std::ostringstream viaUtf8;
+            v.WriteWorkbookStream(viaUtf8);
+            EXPECT_TRUE(viaUtf8.str() == bytes.str()) << "UTF-8 entry point differs for " << c.text.size();
+        }
         const auto sheet = substream(streamRecords(w), 1);
         const Rec& cell = sheet.at(7);
         SCOPED_TRACE(c.text.size());
@@ -202,6 +229,20 @@ TEST(SheetRecords, TextOf32768CharactersIsRefused) {
         EXPECT_EQ(std::string(e.what()),
                   "Cell B7 of sheet \"Data\" holds a text of 32768 characters; an .xls cell holds at most 32767.");
     }
+}
+
+TEST(SheetRecords, BorrowedTextsOver32767CharactersAreRefusedAndEqualOnesShared) {
+    TcxExcelFileWriter w;
+    startBook(w, 1);
+    startSheet(w, 0, u"Data");
+    EXPECT_THROW(w.WriteCellText(0, 1, 6, std::string(32768, 'x')), EcxWorkbookLimit);
+    const std::string first(300, 'q'), second(300, 'q');  // equal texts, separate storage
+    w.WriteCellText(0, 0, 0, first);
+    w.WriteCellText(0, 0, 1, second);
+    const auto labels = only(streamRecords(w), 0x00FD);
+    ASSERT_EQ(labels.size(), 2u);
+    EXPECT_EQ(labels[0].u32(6), 0u);
+    EXPECT_EQ(labels[1].u32(6), 0u);
 }
 
 TEST(SheetRecords, LongTextsAreShared) {

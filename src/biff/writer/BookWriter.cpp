@@ -39,8 +39,9 @@ void writeCells(TcxExcelFileWriter& w, const IcxBookSheet& sheet, int i) {
         w.UseCellStyle(style);
         switch (cell.Kind) {
             case TcxSSCellKind::Text:
-                utf8ToUtf16(cell.Text, text);
-                w.WriteCellValue(i, cell.Col, cell.Row, text);
+                // A view of the book's own text, which stays put while the
+                // book is saved: the writer need not copy it.
+                w.WriteCellText(i, cell.Col, cell.Row, cell.Text);
                 break;
             case TcxSSCellKind::Number:
                 w.WriteCellValue(i, cell.Col, cell.Row, cell.Number);
@@ -56,7 +57,8 @@ void writeCells(TcxExcelFileWriter& w, const IcxBookSheet& sheet, int i) {
                 if (!tokens.empty()) {
                     w.WriteFormula(i, cell.Col, cell.Row, tokens, sheet.cellValue(cell.Col, cell.Row));
                 } else {
-                    // A formula the engine cannot compile keeps its text.
+                    // A formula the engine cannot compile keeps its text,
+                    // copied: the sheet reuses that text's storage.
                     utf8ToUtf16(cell.Text, text);
                     w.WriteCellValue(i, cell.Col, cell.Row, text);
                 }

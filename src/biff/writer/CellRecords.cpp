@@ -91,6 +91,25 @@ void TcxExcelFileWriter::WriteCellValue(int sheetIndex, int column, int row, std
     UpdateDimensions(s, column, row);
 }
 
+void TcxExcelFileWriter::WriteCellText(int sheetIndex, int column, int row, std::string_view utf8) {
+    // Characters never outnumber bytes and take at most three bytes each, so
+    // only texts between kLabelLimit and three times that many bytes need
+    // counting to choose between LABEL and the shared strings. A shared
+    // string is converted only when the records are written.
+    const std::size_t chars = utf8.size() <= kLabelLimit ? utf8.size() : utf16Length(utf8);
+    if (chars <= kLabelLimit) {
+        utf8ToUtf16(utf8, textScratch_);
+        WriteCellValue(sheetIndex, column, row, textScratch_);
+        return;
+    }
+    TcxSheetNode& s = SelectSheet(sheetIndex);
+    if (chars > kMaxTextLength)
+        throw EcxWorkbookLimit(WriterLimit::TextLength, cellLabel(s, column, row), std::to_string(chars));
+    std::uint8_t* d = cellRecord(s.chain, rid::kLabelSst, 10, column, row);
+    storeU32(d + 6, sst_.AddSharedStringView(utf8, chars));
+    UpdateDimensions(s, column, row);
+}
+
 void TcxExcelFileWriter::WriteCellBoolean(int sheetIndex, int column, int row, bool value) {
     TcxSheetNode& s = SelectSheet(sheetIndex);
     std::uint8_t* d = cellRecord(s.chain, rid::kBoolErr, 8, column, row);

@@ -86,6 +86,10 @@ public:
     void WriteCellValue(int sheetIndex, int column, int row, double value);
     // Empty text: BLANK; up to 250 characters: LABEL; longer: LABELSST.
     void WriteCellValue(int sheetIndex, int column, int row, std::u16string_view text);
+    // The same for a UTF-8 text that the writer borrows when it goes to the
+    // shared strings: its bytes must stay valid and unchanged until
+    // WriteWorkbook returns (the book's save passes views of its cells).
+    void WriteCellText(int sheetIndex, int column, int row, std::string_view utf8);
     void WriteCellBoolean(int sheetIndex, int column, int row, bool value);
     void WriteCellError(int sheetIndex, int column, int row, ErrorValue error);
     // A FORMULA record with the given BIFF8 tokens and the book's calculated
@@ -130,6 +134,7 @@ private:
     TcxRecordChain globalsTail_;  // PROTECT and NAME records, in call order
     std::vector<std::unique_ptr<TcxSheetNode>> sheets_;
     TSSTStringTable sst_;
+    std::u16string textScratch_;
 };
 
 }  // namespace gridmont::biff

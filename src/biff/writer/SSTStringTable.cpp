@@ -2,51 +2,28 @@
 
 #include "biff/reader/RecordIds.h"
 #include "common/LittleEndian.h"
+#include "common/Utf8.h"
 
 #include <algorithm>
 #include <bit>
-#include <functional>
-#include <new>
-#include <type_traits>
 #include <cstring>
+#include <functional>
+#include <limits>
+#include <stdexcept>
 
 namespace gridmont::biff {
 
 namespace {
 
-std::size_t charCount(std::u16string_view text) { return std::min<std::size_t>(text.size(), 32767); }
-
-constexpr bool kLittleEndian = std::endian::native == std::endian::little;
-
-std::uint32_t hashText(std::u16string_view text) {
-    return static_cast<std::uint32_t>(std::hash<std::u16string_view>{}(text.substr(0, charCount(text))));
-}
-
-// Copies `count` characters of text as UTF-16LE.
-void putChars(std::uint8_t* out, const char16_t* chars, std::size_t count) {
-    if constexpr (kLittleEndian) {
-        std::memcpy(out, chars, 2 * count);
-    } else {
-        for (std::size_t i = 0; i < count; ++i) storeU16(out + 2 * i, chars[i]);
-    }
-}
-
-// Whether `count` stored UTF-16LE characters equal chars.
-bool sameChars(const std::uint8_t* stored, const char16_t* chars, std::size_t count) {
-    if constexpr (kLittleEndian) {
-        return std::memcmp(stored, chars, 2 * count) == 0;
-    } else {
-        for (std::size_t i = 0; i < count; ++i)
-            if (loadU16(stored + 2 * i) != chars[i]) return false;
-        return true;
-    }
+std::uint32_t hashText(std::string_view utf8) {
+    return static_cast<std::uint32_t>(std::hash<std::string_view>{}(utf8));
 }
 
 }  // namespace
 
 void TSSTStringTable::ClearSharedStrings() {
+    owned_ = TextPool();
     blocks_.clear();
-    arenas_.clear();
     strings_.clear();
     index_.clear();
     total_ = 0;
@@ -56,59 +33,44 @@ void TSSTStringTable::ClearSharedStrings() {
 }
 
 TSSTStringTable::Block& TSSTStringTable::newBlock(std::uint16_t identifier) {
-    static_assert(std::is_trivially_destructible_v<Block>);
-    constexpr std::size_t kPerArena = kLargeBlock / sizeof(Block);
-    const std::size_t slot = blocks_.size() % kPerArena;
-    if (slot == 0) arenas_.push_back(allocateBlock(kLargeBlock));
-    Block* b = new (arenas_.back().get() + slot * sizeof(Block)) Block;
-    b->stringsBegun = 0;
-    b->firstStringOffset = 0;
-    b->identifier = identifier;
-    b->length = 0;
-    blocks_.push_back(b);
-    return *b;
+    Block& b = blocks_.emplace_back();
+    b.identifier = identifier;
+    return b;
 }
 
 std::uint32_t TSSTStringTable::AddSharedString(std::u16string_view text) {
-    std::int64_t i = FindSharedString(text);
+    const std::string utf8 = utf16ToUtf8(text);
+    return add(utf8, false, kUncounted);
+}
+
+std::uint32_t TSSTStringTable::AddSharedStringView(std::string_view utf8, std::size_t utf16Chars) {
+    return add(utf8, true, utf16Chars);
+}
+
+std::uint32_t TSSTStringTable::add(std::string_view utf8, bool borrowed, std::size_t utf16Chars) {
+    const std::uint32_t h = hashText(utf8);
+    std::int64_t i = find(utf8, h);
     if (i < 0) {
         i = SharedStringCount();
-        AppendSharedString(text);
+        append(utf8, h, borrowed, utf16Chars);
     }
     ++total_;
-    // The SST header: total references, then distinct strings.
-    storeU32(blocks_.front()->data.data(), total_);
     return static_cast<std::uint32_t>(i);
 }
 
-// Compares the stored bytes of e with text, following the string into the
-// CONTINUE blocks after their option byte.
-bool TSSTStringTable::storedEquals(const Entry& e, std::u16string_view text) const {
-    std::size_t chars = e.byteLength / 2;
-    if (chars != charCount(text)) return false;
-    std::size_t block = e.block;
-    std::size_t at = e.offset + 3u;
-    std::size_t done = 0;
-    while (done < chars) {
-        const Block& b = *blocks_[block];
-        const std::size_t here = std::min<std::size_t>((b.length - at) / 2, chars - done);
-        if (!sameChars(b.data.data() + at, text.data() + done, here)) return false;
-        done += here;
-        ++block;
-        at = 1;  // past the option byte of the CONTINUE block
-    }
-    return true;
+std::int64_t TSSTStringTable::FindSharedString(std::u16string_view text) const {
+    const std::string utf8 = utf16ToUtf8(text);
+    return find(utf8, hashText(utf8));
 }
 
-std::int64_t TSSTStringTable::FindSharedString(std::u16string_view text) const {
+std::int64_t TSSTStringTable::find(std::string_view utf8, std::uint32_t h) const {
     if (index_.empty()) return -1;
-    const std::uint32_t h = hashText(text);
     const std::size_t mask = index_.size() - 1;
     for (std::size_t slot = h & mask;; slot = (slot + 1) & mask) {
         const std::uint32_t v = index_[slot];
         if (v == 0) return -1;
         const Entry& e = strings_[v - 1];
-        if (e.hash == h && storedEquals(e, text)) return v - 1;
+        if (e.hash == h && e.text() == utf8) return v - 1;
     }
 }
 
@@ -124,44 +86,45 @@ void TSSTStringTable::growIndex() {
 }
 
 void TSSTStringTable::AppendSharedString(std::u16string_view text) {
+    const std::string utf8 = utf16ToUtf8(text);
+    append(utf8, hashText(utf8), false, kUncounted);
+}
+
+// Lays the string out: its header (count and option byte) stays with the
+// first part, which takes what the current block has room for without
+// splitting a character; the rest goes to CONTINUE blocks that each start
+// with an option byte of their own.
+void TSSTStringTable::append(std::string_view utf8, std::uint32_t hash, bool borrowed, std::size_t utf16Chars) {
+    if (utf8.size() > std::numeric_limits<std::uint32_t>::max())
+        throw std::length_error("shared string longer than 4 GiB");
     if (blocks_.empty()) {
         Block& sst = newBlock(rid::kSst);
         sst.length = 8;  // total references and distinct strings
         sst.firstStringOffset = 8;
-        std::memset(sst.data.data(), 0, 8);
     }
-    const std::size_t chars = charCount(text);
+    const std::size_t chars = std::min(utf16Chars == kUncounted ? utf16Length(utf8) : utf16Chars, kMaxChars);
     const std::size_t bytes = 2 * chars;
-    Block* b = blocks_.back();
-    if (b->length + 4u > kBlockData) b = &newBlock(rid::kContinue);
-
-    // The header (count and option byte) stays with the first part; a part
-    // never splits a character.
+    if (blocks_.back().length + 4u > kBlockData) newBlock(rid::kContinue);
+    Block* b = &blocks_.back();
     const std::size_t room = kBlockData - (b->length + 3u);
-    std::size_t part = bytes < room ? bytes : room - (room % 2);
+    const std::size_t part = bytes < room ? bytes : room - (room % 2);
     if (b->stringsBegun == 0) b->firstStringOffset = b->length;
-    const Entry e{hashText(text), static_cast<std::uint32_t>(blocks_.size() - 1),
-                  static_cast<std::uint16_t>(bytes), b->length};
-    strings_.push_back(e);
+    Entry e;
+    e.utf8 = borrowed ? utf8.data() : nullptr;
+    e.utf8Size = static_cast<std::uint32_t>(utf8.size());
+    e.hash = hash;
+    e.block = static_cast<std::uint32_t>(blocks_.size() - 1);
+    e.chars = static_cast<std::uint16_t>(chars);
+    e.offset = b->length;
+    if (!borrowed && !utf8.empty()) e.utf8 = owned_.at(owned_.add(utf8)).data();
     ++b->stringsBegun;
-
-    std::uint8_t* p = b->data.data() + b->length;
-    storeU16(p, static_cast<std::uint16_t>(chars));
-    p[2] = 1;  // 16-bit characters
-    putChars(p + 3, text.data(), part / 2);
     b->length = static_cast<std::uint16_t>(b->length + 3 + part);
-
-    std::size_t done = part;
-    while (done < bytes) {
-        Block& c = newBlock(rid::kContinue);
+    for (std::size_t done = part; done < bytes;) {
         const std::size_t piece = std::min<std::size_t>(bytes - done, kBlockData - 2);
-        c.data[0] = 1;
-        putChars(c.data.data() + 1, text.data() + done / 2, piece / 2);
-        c.length = static_cast<std::uint16_t>(1 + piece);
+        newBlock(rid::kContinue).length = static_cast<std::uint16_t>(1 + piece);
         done += piece;
     }
-
-    storeU32(blocks_.front()->data.data() + 4, SharedStringCount());
+    strings_.push_back(e);
 
     if (2 * strings_.size() > index_.size()) {
         growIndex();
@@ -175,7 +138,7 @@ void TSSTStringTable::AppendSharedString(std::u16string_view text) {
 
 std::uint64_t TSSTStringTable::TotalSize() {
     std::uint64_t size = 0;
-    for (const auto& b : blocks_) size += 4u + b->length;
+    for (const Block& b : blocks_) size += 4u + b.length;
     if (size == 0) return 0;
     BuildExtSST(0);
     return size + 4u + extSstLength_;
@@ -200,29 +163,65 @@ void TSSTStringTable::BuildExtSST(std::uint32_t sstOffset) {
     std::size_t nextBlock = 0;
     for (std::size_t j = 0; j < n; ++j) {
         const Entry& s = strings_[j * d];
-        while (nextBlock < s.block) blockStart += 4u + blocks_[nextBlock++]->length;
+        while (nextBlock < s.block) blockStart += 4u + blocks_[nextBlock++].length;
         buckets_[j] = blockStart + 4u + s.offset;
     }
     std::fill(buckets_.begin() + static_cast<std::ptrdiff_t>(n), buckets_.end(), 0);
 }
 
+// Follows the layout made by append(), one block at a time in a buffer of a
+// record's size, converting each string to 16-bit characters on the way.
 void TSSTStringTable::WriteRecords(std::ostream& out, std::uint32_t sstOffset) {
     BuildExtSST(sstOffset);
     if (extSstLength_ == 0) return;
-    std::uint8_t head[4];
-    for (const auto& b : blocks_) {
-        storeU16(head, b->identifier);
-        storeU16(head + 2, b->length);
-        out.write(reinterpret_cast<const char*>(head), 4);
-        out.write(reinterpret_cast<const char*>(b->data.data()), b->length);
+    std::uint8_t record[4 + kBlockData];
+    std::size_t current = 0;  // the block being filled
+    std::size_t used = 0;     // its data bytes so far
+    auto flush = [&] {
+        const Block& b = blocks_[current];
+        if (used != b.length) throw std::logic_error("shared string table layout changed while writing");
+        storeU16(record, b.identifier);
+        storeU16(record + 2, b.length);
+        out.write(reinterpret_cast<const char*>(record), static_cast<std::streamsize>(4 + used));
+        ++current;
+        used = 0;
+    };
+    std::uint8_t* data = record + 4;
+    storeU32(data, total_);
+    storeU32(data + 4, SharedStringCount());
+    used = 8;
+    std::u16string chars;
+    for (const Entry& e : strings_) {
+        while (current < e.block) flush();
+        utf8ToUtf16(e.text(), chars);
+        if (chars.size() < e.chars) throw std::logic_error("shared string changed while the table held it");
+        storeU16(data + used, e.chars);
+        data[used + 2] = 1;  // 16-bit characters
+        used += 3;
+        std::size_t done = 0;
+        for (;;) {
+            const std::size_t piece = std::min<std::size_t>(e.chars - done, (blocks_[current].length - used) / 2);
+            if constexpr (std::endian::native == std::endian::little)
+                std::memcpy(data + used, chars.data() + done, 2 * piece);
+            else
+                for (std::size_t k = 0; k < piece; ++k) storeU16(data + used + 2 * k, chars[done + k]);
+            used += 2 * piece;
+            done += piece;
+            if (done == e.chars) break;
+            flush();
+            data[0] = 1;  // the CONTINUE's own option byte
+            used = 1;
+        }
     }
+    while (current < blocks_.size()) flush();
+
     const std::size_t n = (extSstLength_ - 2u) / 8u;
-    std::vector<std::uint8_t> ext(4u + extSstLength_, 0);
-    storeU16(ext.data(), rid::kExtSst);
-    storeU16(ext.data() + 2, extSstLength_);
-    storeU16(ext.data() + 4, stringsPerBucket_);
-    for (std::size_t j = 0; j < n; ++j) storeU32(ext.data() + 6 + 8 * j, buckets_[j]);
-    out.write(reinterpret_cast<const char*>(ext.data()), static_cast<std::streamsize>(ext.size()));
+    std::uint8_t ext[4 + 2 + 8 * kMaxBuckets] = {};
+    storeU16(ext, rid::kExtSst);
+    storeU16(ext + 2, extSstLength_);
+    storeU16(ext + 4, stringsPerBucket_);
+    for (std::size_t j = 0; j < n; ++j) storeU32(ext + 6 + 8 * j, buckets_[j]);
+    out.write(reinterpret_cast<const char*>(ext), static_cast<std::streamsize>(4u + extSstLength_));
 }
 
 }  // namespace gridmont::biff

@@ -1,15 +1,20 @@
-// The writer's shared string table: one copy of every distinct long cell text,
-// laid out as it arrives in the bytes of an SST record and its CONTINUE
-// records, closed by an EXTSST index. [MS-XLS] 2.4.265 SST, 2.4.58 CONTINUE,
-// 2.4.107 EXTSST.
+// The writer's shared string table: every distinct long cell text once, laid
+// out as it arrives in an SST record and its CONTINUE records, closed by an
+// EXTSST index. [MS-XLS] 2.4.265 SST, 2.4.58 CONTINUE, 2.4.107 EXTSST.
+//
+// The table keeps each text as UTF-8 and only the layout of the records
+// (their lengths, where each string's header lies); the 16-bit characters
+// are made while the records are written. Texts handed in as views (the
+// book's save) are not copied at all, so saving tens of megabytes of text
+// costs no second copy of it in memory.
 #pragma once
 
-#include "common/LargeBlocks.h"
+#include "common/TextPool.h"
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <ostream>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -20,6 +25,8 @@ public:
     // Data bytes of one SST or CONTINUE record (the writer's block size).
     static constexpr std::size_t kBlockData = 8192;
     static constexpr std::size_t kMaxBuckets = 127;
+    // Characters kept of a longer text (the caller refuses longer texts).
+    static constexpr std::size_t kMaxChars = 32767;
 
     // One SST or CONTINUE record as it will be written.
     struct Block {
@@ -27,25 +34,31 @@ public:
         std::uint16_t firstStringOffset = 0;
         std::uint16_t identifier = 0;       // 0x00FC for block 0, 0x003C after
         std::uint16_t length = 0;           // data length
-        std::array<std::uint8_t, kBlockData> data;
     };
-    // One distinct string: where its header lies.
+    // One distinct string: its text and where its header lies.
     struct Entry {
-        std::uint32_t hash;        // hash of the text (for the lookup table)
-        std::uint32_t block;
-        std::uint16_t byteLength;  // 2 × characters
-        std::uint16_t offset;      // offset of the header in the block's data
+        const char* utf8 = nullptr;
+        std::uint32_t utf8Size = 0;
+        std::uint32_t hash = 0;   // of the UTF-8 bytes (for the lookup table)
+        std::uint32_t block = 0;
+        std::uint16_t chars = 0;  // UTF-16 units written (at most kMaxChars)
+        std::uint16_t offset = 0; // offset of the header in the block's data
+        std::string_view text() const { return {utf8, utf8Size}; }
     };
 
     TSSTStringTable() { ClearSharedStrings(); }
 
-    // The index of Text among the distinct strings, storing it when it is new;
-    // counts one more reference. Text holds at most 32,767 characters (the
-    // caller refuses longer texts; longer ones are cut here).
+    // The index of Text among the distinct strings, storing a copy when it is
+    // new; counts one more reference.
     std::uint32_t AddSharedString(std::u16string_view text);
+    // The same for a UTF-8 text that the table borrows: its bytes must stay
+    // valid and unchanged until the records are written. utf16Chars, when
+    // the caller has counted them, is utf16Length(utf8).
+    std::uint32_t AddSharedStringView(std::string_view utf8, std::size_t utf16Chars = kUncounted);
+    static constexpr std::size_t kUncounted = static_cast<std::size_t>(-1);
     // Index of a stored string equal to Text, or -1.
     std::int64_t FindSharedString(std::u16string_view text) const;
-    // Stores Text as a new string without looking for an equal one.
+    // Stores Text (copied) as a new string without looking for an equal one.
     void AppendSharedString(std::u16string_view text);
 
     std::uint32_t SharedStringCount() const { return static_cast<std::uint32_t>(strings_.size()); }
@@ -61,20 +74,21 @@ public:
     void ClearSharedStrings();
 
     // Inspection for tests and the record dump.
-    const std::vector<Block*>& blocks() const { return blocks_; }
+    const std::vector<Block>& blocks() const { return blocks_; }
     const std::vector<Entry>& strings() const { return strings_; }
     std::uint16_t extSstLength() const { return extSstLength_; }
     std::uint16_t stringsPerBucket() const { return stringsPerBucket_; }
     std::uint32_t bucketPosition(std::size_t j) const { return buckets_[j]; }
 
 private:
+    std::uint32_t add(std::string_view utf8, bool borrowed, std::size_t utf16Chars);
+    std::int64_t find(std::string_view utf8, std::uint32_t hash) const;
+    void append(std::string_view utf8, std::uint32_t hash, bool borrowed, std::size_t utf16Chars);
     Block& newBlock(std::uint16_t identifier);
-    bool storedEquals(const Entry& e, std::u16string_view text) const;
     void growIndex();
 
-    // Blocks live in 2 MiB arenas (LargeBlocks.h), 255 to an arena.
-    std::vector<Block*> blocks_;
-    std::vector<LargeBlockPtr> arenas_;
+    TextPool owned_;  // the texts added as copies
+    std::vector<Block> blocks_;
     std::vector<Entry> strings_;
     std::uint32_t total_ = 0;
     // Open-addressed lookup table: string index + 1 per slot, 0 when free.
