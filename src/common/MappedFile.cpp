@@ -1,6 +1,7 @@
 #include "common/MappedFile.h"
 
 #include "common/Error.h"
+#include "common/LargeBlocks.h"
 
 #include <cerrno>
 #include <cstring>
@@ -40,9 +41,31 @@ MappedFile::MappedFile(const std::string& path, Access access) : path_(path) {
         ::close(fd);
         throw FileError("Cannot open file \"" + path + "\". Not a regular file");
     }
+    // A file read through is read into memory backed by huge pages: walking
+    // a large mapping costs a TLB miss every 4 KiB, more than the copy.
+    if (access == Access::Whole && S_ISREG(st.st_mode) && st.st_size > 0 &&
+        static_cast<std::uint64_t>(st.st_size) <= kMaxUnmappedSize) {
+        const std::size_t size = static_cast<std::size_t>(st.st_size);
+        block_ = allocateBlock(size);
+        std::size_t done = 0;
+        while (done < size) {
+            const ssize_t n = ::read(fd, block_.get() + done, size - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                auto err = fileErrorFromErrno("Cannot read file", path);
+                ::close(fd);
+                throw err;
+            }
+            if (n == 0) break;  // the file shrank since fstat
+            done += static_cast<std::size_t>(n);
+        }
+        ::close(fd);
+        data_ = block_.get();
+        size_ = done;
+        return;
+    }
     if (S_ISREG(st.st_mode) && st.st_size > 0) {
-        const int populate = access == Access::Whole ? MAP_POPULATE : 0;
-        void* p = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE | populate, fd, 0);
+        void* p = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
         if (p != MAP_FAILED) {
             mapping_ = p;
             data_ = static_cast<const std::uint8_t*>(p);

@@ -1,7 +1,9 @@
-// A whole file mapped read-only into memory (or read into a buffer when it
-// cannot be mapped). Readers parse the bytes in place, so opening a large
-// workbook costs no copy of the file.
+// A whole file in memory: mapped read-only, or read into one buffer when the
+// caller reads it all or it cannot be mapped. Readers parse the bytes in
+// place, so opening a large workbook costs at most one copy of the file.
 #pragma once
+
+#include "common/LargeBlocks.h"
 
 #include <cstdint>
 #include <span>
@@ -12,9 +14,10 @@ namespace gridmont {
 
 class MappedFile {
 public:
-    // Sparse: pages are mapped as they are first read (a probe reads a few).
-    // Whole: the caller reads the file through, so every page is mapped up
-    // front in one call instead of one fault per few pages.
+    // Sparse: the file is mapped and pages come in as they are first read
+    // (a probe reads a few). Whole: the caller reads the file through, so it
+    // is read in one go into memory backed by huge pages (files up to 2 GiB;
+    // larger ones are mapped).
     enum class Access : std::uint8_t { Sparse, Whole };
 
     // Throws FileError with the operating system's message naming the file.
@@ -31,7 +34,8 @@ private:
     const std::uint8_t* data_ = nullptr;
     std::size_t size_ = 0;
     void* mapping_ = nullptr;
-    std::vector<std::uint8_t> buffer_;  // for files that cannot be mapped (pipes, empty files)
+    std::vector<std::uint8_t> buffer_;
+    LargeBlockPtr block_;  // Whole  // for files that cannot be mapped (pipes, empty files)
 };
 
 }  // namespace gridmont

@@ -18,13 +18,14 @@ TEST(MappedFile, MapsARegularFileAndReadsAnEmptyOne) {
         std::ofstream out(path, std::ios::binary);
         out << "BIFF";
     }
-    {
-        MappedFile file(path);
+    for (const auto access : {MappedFile::Access::Sparse, MappedFile::Access::Whole}) {
+        MappedFile file(path, access);
         ASSERT_EQ(file.bytes().size(), 4u);
         EXPECT_EQ(file.bytes()[3], 'F');
     }
     { std::ofstream truncate(path, std::ios::binary); }
     EXPECT_EQ(MappedFile(path).bytes().size(), 0u);
+    EXPECT_EQ(MappedFile(path, MappedFile::Access::Whole).bytes().size(), 0u);
     std::remove(path.c_str());
 }
 
