@@ -76,15 +76,19 @@ void utf8ToUtf16(std::string_view s, std::u16string& out) {
             ++i;
             continue;
         }
-        const Decoded d = decodeAt(p, n, i);
-        if (d.cp >= 0x10000) {
-            const char32_t v = d.cp - 0x10000;
-            *o++ = static_cast<char16_t>(0xD800 + (v >> 10));
-            *o++ = static_cast<char16_t>(0xDC00 + (v & 0x3FF));
-        } else {
-            *o++ = static_cast<char16_t>(d.cp);
-        }
-        i += d.bytes;
+        // A run of wider characters (a word of Greek or Chinese) is taken
+        // here whole before the sixteen-byte test is tried again.
+        do {
+            const Decoded d = decodeAt(p, n, i);
+            if (d.cp >= 0x10000) {
+                const char32_t v = d.cp - 0x10000;
+                *o++ = static_cast<char16_t>(0xD800 + (v >> 10));
+                *o++ = static_cast<char16_t>(0xDC00 + (v & 0x3FF));
+            } else {
+                *o++ = static_cast<char16_t>(d.cp);
+            }
+            i += d.bytes;
+        } while (i < n && p[i] >= 0x80);
     }
     out.resize(static_cast<std::size_t>(o - out.data()));
 }
@@ -108,9 +112,11 @@ std::size_t utf16Length(std::string_view s) {
             ++i;
             continue;
         }
-        const Decoded d = decodeAt(p, n, i);
-        units += d.cp >= 0x10000 ? 2 : 1;
-        i += d.bytes;
+        do {
+            const Decoded d = decodeAt(p, n, i);
+            units += d.cp >= 0x10000 ? 2 : 1;
+            i += d.bytes;
+        } while (i < n && p[i] >= 0x80);
     }
     return units;
 }

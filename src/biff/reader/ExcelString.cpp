@@ -6,6 +6,7 @@
 #include "common/LittleEndian.h"
 
 #include <algorithm>
+#include <bit>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -48,13 +49,18 @@ void appendUtf8(std::string& out, const std::uint8_t* p, std::size_t count, bool
             for (; i < runEnd; ++i) {
 #if defined(__SSE2__)
                 // Eight units below 0x80 at a time, packed to eight bytes.
+                // The units before the first wider one are stored too (the
+                // eight bytes always fit: a unit has room for three).
                 if (runEnd - i >= 8) {
                     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * i));
                     const __m128i high = _mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xFF80)));
-                    if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF) {
-                        _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(v, v));
-                        o += 8;
-                        i += 7;  // the loop adds the eighth
+                    const unsigned ascii = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())));
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(v, v));
+                    const unsigned units = static_cast<unsigned>(std::countr_one(ascii)) / 2;
+                    o += units;
+                    i += units;
+                    if (units == 8) {
+                        --i;  // the loop adds one
                         continue;
                     }
                 }
