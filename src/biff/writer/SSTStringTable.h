@@ -49,7 +49,8 @@ public:
     TSSTStringTable() { ClearSharedStrings(); }
 
     // The index of Text among the distinct strings, storing a copy when it is
-    // new; counts one more reference.
+    // new (as UTF-8: a lone surrogate is kept as U+FFFD); counts one more
+    // reference.
     std::uint32_t AddSharedString(std::u16string_view text);
     // The same for a UTF-8 text that the table borrows: its bytes must stay
     // valid and unchanged until the records are written. utf16Chars, when
