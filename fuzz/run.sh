@@ -12,7 +12,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   CC=clang CXX=clang++ cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DGRIDMONT_BUILD_FUZZ=ON -DGRIDMONT_BUILD_APP=OFF -DGRIDMONT_BUILD_TESTS=OFF
 fi
-cmake --build "$build" --parallel 2 --target container_fuzz probe_fuzz fuzz_seed_writer
+cmake --build "$build" --parallel 2 --target container_fuzz probe_fuzz reader_fuzz fuzz_seed_writer
 
 seeds="$build/fuzz-seeds"
 mkdir -p "$seeds"
@@ -27,7 +27,7 @@ if [ -d "$shared/corpus" ]; then
 fi
 
 status=0
-for target in container_fuzz probe_fuzz; do
+for target in container_fuzz probe_fuzz reader_fuzz; do
   work="$build/fuzz-corpus-$target"
   mkdir -p "$work"
   echo "== $target for ${seconds}s"
