@@ -35,9 +35,6 @@ public:
     std::string_view at(Id id) const { return {entries_[id].data, entries_[id].size}; }
     // Frees the id. Its bytes count as dead until the pool is packed.
     void release(Id id);
-    // Reserves room for `bytes` more bytes of text in one block, so a loader
-    // that knows the total grows the pool once.
-    void reserve(std::size_t bytes);
 
     // Ids handed out and not released.
     std::size_t liveCount() const { return entries_.size() - free_.size(); }
@@ -59,6 +56,8 @@ private:
         std::size_t capacity = 0;
     };
     char* room(std::size_t size);
+    // Starts a block with room for `bytes` (packing puts every live text in one).
+    void reserve(std::size_t bytes);
     void pack();
 
     std::vector<Block> blocks_;

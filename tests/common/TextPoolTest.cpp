@@ -59,7 +59,6 @@ TEST(TextPool, EmptyAndLargeTexts) {
     const TextPool::Id empty = pool.add("");
     const std::string big(5 << 20, 'b');  // larger than any block
     const TextPool::Id large = pool.add(big);
-    pool.reserve(100);
     const TextPool::Id small = pool.add("after");
     EXPECT_EQ(pool.at(empty), "");
     EXPECT_EQ(pool.at(large), big);
