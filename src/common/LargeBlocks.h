@@ -18,6 +18,13 @@ struct LargeBlockFree {
 };
 using LargeBlockPtr = std::unique_ptr<std::uint8_t[], LargeBlockFree>;
 
+// The size of the next block of a store that grows block by block: `first`
+// for the first (previous == 0), then doubling up to kLargeBlock, so small
+// stores stay small and large ones get whole huge pages.
+constexpr std::size_t nextBlockSize(std::size_t previous, std::size_t first) {
+    return previous == 0 ? first : (previous * 2 < kLargeBlock ? previous * 2 : kLargeBlock);
+}
+
 // Uninitialised memory of `size` bytes; sizes of kLargeBlock and above are
 // huge-page aligned. Throws std::bad_alloc.
 LargeBlockPtr allocateBlock(std::size_t size);

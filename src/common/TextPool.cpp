@@ -22,7 +22,7 @@ char* TextPool::room(std::size_t size) {
             return p;
         }
     }
-    const std::size_t next = blocks_.empty() ? kFirstBlock : std::min(blocks_.back().capacity * 2, kLargeBlock);
+    const std::size_t next = nextBlockSize(blocks_.empty() ? 0 : blocks_.back().capacity, kFirstBlock);
     const std::size_t capacity = std::max(next, size);
     blocks_.push_back({allocateBlock(capacity), size, capacity});
     return reinterpret_cast<char*>(blocks_.back().bytes.get());

@@ -12,17 +12,11 @@
 
 namespace {
 
-// "S3": built by appending (GCC 12 warns wrongly on "S" + std::to_string).
-std::string numbered(const char* prefix, std::size_t n) {
-    std::string s = prefix;
-    s += std::to_string(n);
-    return s;
-}
-
 using gridmont::storage::CompoundFile;
 using gridmont::storage::DirEntry;
 using gridmont::storage::EntryKind;
 using gridmont::test::ContainerBuilder;
+using gridmont::test::numbered;
 using gridmont::test::patternBytes;
 using gridmont::test::putU32;
 

@@ -13,15 +13,9 @@
 
 namespace {
 
-// "S3": built by appending (GCC 12 warns wrongly on "S" + std::to_string).
-std::string numbered(const char* prefix, std::size_t n) {
-    std::string s = prefix;
-    s += std::to_string(n);
-    return s;
-}
-
 using gridmont::storage::TcxWorkBookReader;
 using gridmont::test::ContainerBuilder;
+using gridmont::test::numbered;
 using gridmont::test::patternBytes;
 using gridmont::test::putU32;
 

@@ -89,4 +89,12 @@ void putU16(std::vector<std::uint8_t>& file, std::size_t offset, std::uint16_t v
 // Deterministic test bytes: byte i of a stream tagged `tag`.
 std::vector<std::uint8_t> patternBytes(std::size_t size, std::uint8_t tag = 0);
 
+// "S3": a prefix and a number, for entry names (built by appending: GCC 12
+// warns wrongly on "S" + std::to_string).
+inline std::string numbered(const char* prefix, std::size_t n) {
+    std::string s = prefix;
+    s += std::to_string(n);
+    return s;
+}
+
 }  // namespace gridmont::test

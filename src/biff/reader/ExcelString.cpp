@@ -202,6 +202,26 @@ private:
     std::size_t end_ = 0;
 };
 
+// A shared string's header: character count, option byte, and the sizes of
+// the formatting runs and extended data that follow its characters.
+struct StringHeader {
+    std::size_t count = 0;
+    bool wide = false;
+    std::size_t runs = 0;
+    std::size_t extended = 0;
+};
+
+StringHeader readHeader(SstCursor& cur) {
+    StringHeader h;
+    h.count = cur.u16();
+    const std::uint8_t options = cur.u8();
+    if (h.count == 0) return h;
+    h.wide = options & kStrHighByte;
+    h.runs = (options & kStrRich) ? cur.u16() : 0;
+    h.extended = (options & kStrExtended) ? cur.u32() : 0;
+    return h;
+}
+
 }  // namespace
 
 SharedStrings readSst(const Record& sst, bool recordFollows, const std::function<void(std::size_t)>& onSegment) {
@@ -226,14 +246,11 @@ SharedStrings readSst(const Record& sst, bool recordFollows, const std::function
         }
         strings.starts_.push_back({static_cast<std::uint32_t>(cur.position()),
                                    static_cast<std::uint32_t>(cur.segmentEnd())});
-        const std::size_t count = cur.u16();
-        const std::uint8_t options = cur.u8();
-        if (count == 0) continue;
-        const std::size_t runs = (options & kStrRich) ? cur.u16() : 0;
-        const std::size_t extended = (options & kStrExtended) ? cur.u32() : 0;
-        cur.chars(nullptr, count, options & kStrHighByte);
-        cur.skip(4 * runs);
-        cur.skip(extended);
+        const StringHeader h = readHeader(cur);
+        if (h.count == 0) continue;
+        cur.chars(nullptr, h.count, h.wide);
+        cur.skip(4 * h.runs);
+        cur.skip(h.extended);
     }
     return strings;
 }
@@ -244,13 +261,9 @@ void SharedStrings::decode(std::size_t index, std::string& out) const {
     // The walk in readSst passed over these very bytes, so nothing here can
     // run past the data.
     SstCursor cur(data_, at.header, at.segmentEnd);
-    const std::size_t count = cur.u16();
-    const std::uint8_t options = cur.u8();
-    if (count == 0) return;
-    if (options & kStrRich) cur.u16();
-    if (options & kStrExtended) cur.u32();
-    out.reserve(count);
-    cur.chars(&out, count, options & kStrHighByte);
+    const StringHeader h = readHeader(cur);
+    out.reserve(h.count);
+    cur.chars(&out, h.count, h.wide);
 }
 
 }  // namespace gridmont::biff

@@ -11,16 +11,13 @@ namespace gridmont::biff {
 namespace {
 // Blocks start small (most sheets are small) and grow to 2 MiB.
 constexpr std::size_t kFirstBlock = 4096;
-constexpr std::size_t kLargestBlock = kLargeBlock;
 }  // namespace
 
 std::uint8_t* TcxRecordChain::append(std::uint16_t identifier, std::size_t length) {
     if (length > kMaxRecordData) throw std::length_error("BIFF record longer than 8224 bytes");
     const std::size_t need = 4 + length;
     if (blocks_.empty() || blocks_.back().capacity - blocks_.back().used < need) {
-        std::size_t cap = blocks_.empty() ? kFirstBlock
-                                          : std::min(blocks_.back().capacity * 2, kLargestBlock);
-        cap = std::max(cap, need);
+        const std::size_t cap = std::max(nextBlockSize(blocks_.empty() ? 0 : blocks_.back().capacity, kFirstBlock), need);
         blocks_.push_back({allocateBlock(cap), 0, cap});
     }
     Block& b = blocks_.back();

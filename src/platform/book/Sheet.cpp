@@ -67,12 +67,12 @@ TcxBookSheet::Chunk* TcxBookSheet::ChunkPool::take() {
         chunk = free_.back();
         free_.pop_back();
     } else {
-        if (carved_ == capacity_) {
-            constexpr std::size_t kMost = kLargeBlock / sizeof(Chunk);
-            capacity_ = blocks_.empty() ? 4 : std::min(capacity_ * 2, kMost);
-            // The largest blocks are asked for as a whole 2 MiB, the size
-            // that gets huge pages.
-            blocks_.push_back(allocateBlock(capacity_ == kMost ? kLargeBlock : capacity_ * sizeof(Chunk)));
+        if (carved_ == blockBytes_ / sizeof(Chunk)) {
+            // Grown in bytes, so the largest blocks are a whole 2 MiB, the
+            // size that gets huge pages.
+            blockBytes_ = nextBlockSize(blockBytes_, 4 * sizeof(Chunk));
+            blocks_.push_back(allocateBlock(blockBytes_));
+            heldBytes_ += blockBytes_;
             carved_ = 0;
         }
         chunk = reinterpret_cast<Chunk*>(blocks_.back().get()) + carved_++;
@@ -81,13 +81,7 @@ TcxBookSheet::Chunk* TcxBookSheet::ChunkPool::take() {
     return new (chunk) Chunk();  // every slot None
 }
 
-std::size_t TcxBookSheet::ChunkPool::storageBytes() const {
-    std::size_t bytes = free_.capacity() * sizeof(Chunk*);
-    std::size_t capacity = 4;
-    for (std::size_t i = 0; i < blocks_.size(); ++i, capacity = std::min(capacity * 2, kLargeBlock / sizeof(Chunk)))
-        bytes += capacity * sizeof(Chunk);
-    return bytes;
-}
+std::size_t TcxBookSheet::ChunkPool::storageBytes() const { return heldBytes_ + free_.capacity() * sizeof(Chunk*); }
 
 void TcxBookSheet::dropChunk(Column& c, std::size_t ci) {
     chunkPool_.give(c.chunks[ci]);

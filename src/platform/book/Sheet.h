@@ -170,8 +170,9 @@ private:
 
     private:
         std::vector<LargeBlockPtr> blocks_;
-        std::size_t capacity_ = 0;  // chunks in the newest block
-        std::size_t carved_ = 0;    // of which handed out
+        std::size_t blockBytes_ = 0;  // size of the newest block
+        std::size_t carved_ = 0;      // chunks handed out from it
+        std::size_t heldBytes_ = 0;   // all blocks
         std::vector<Chunk*> free_;
     };
 
