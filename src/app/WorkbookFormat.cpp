@@ -27,6 +27,11 @@ BookLoadResult TBiff8Format::load(IcxSpreadSheetBook& book, std::span<const std:
     return parts_->reader.load(book, bytes, progress);
 }
 
+BookLoadResult TBiff8Format::loadShared(IcxSpreadSheetBook& book, std::shared_ptr<const void> owner,
+                                        std::span<const std::uint8_t> bytes, const TcxProgressEvent& progress) {
+    return parts_->reader.loadShared(book, std::move(owner), bytes, progress);
+}
+
 void TBiff8Format::save(const IcxSpreadSheetBook& book, std::ostream& out, const TcxProgressEvent& progress) {
     parts_->writer.save(book, out, progress);
 }

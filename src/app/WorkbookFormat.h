@@ -16,6 +16,8 @@ public:
 
     BookLoadResult load(IcxSpreadSheetBook& book, std::span<const std::uint8_t> bytes,
                         const TcxProgressEvent& progress) override;
+    BookLoadResult loadShared(IcxSpreadSheetBook& book, std::shared_ptr<const void> owner,
+                              std::span<const std::uint8_t> bytes, const TcxProgressEvent& progress) override;
     void save(const IcxSpreadSheetBook& book, std::ostream& out, const TcxProgressEvent& progress) override;
 
 private:

@@ -1,5 +1,8 @@
 #include "common/Utf8.h"
 
+#include "common/LittleEndian.h"
+
+#include <algorithm>
 #include <bit>
 
 #if defined(__SSE2__)
@@ -140,6 +143,90 @@ std::string utf16ToUtf8(std::u16string_view t) {
         appendUtf8(out, cp);
     }
     return out;
+}
+
+void appendUtf8(std::string& out, const std::uint8_t* p, std::size_t count, bool wide) {
+    // Encoded a run of characters at a time into a local buffer with room
+    // for the run's worst case (three bytes a UTF-16 unit, two a Latin-1
+    // byte), then appended: no capacity check per byte.
+    constexpr std::size_t kRun = 256;
+    char buf[3 * kRun + 4];
+    std::size_t i = 0;
+    while (i < count) {
+        const std::size_t runEnd = std::min(count, i + kRun);
+        char* o = buf;
+        if (!wide) {
+#if defined(__SSE2__)
+            // Sixteen ASCII bytes at a time are copied as they are.
+            while (runEnd - i >= 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+                if (_mm_movemask_epi8(v) != 0) break;
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
+                o += 16;
+                i += 16;
+            }
+#endif
+            for (; i < runEnd; ++i) {
+                const std::uint8_t c = p[i];
+                if (c < 0x80) {
+                    *o++ = static_cast<char>(c);
+                } else {
+                    *o++ = static_cast<char>(0xC0 | (c >> 6));
+                    *o++ = static_cast<char>(0x80 | (c & 0x3F));
+                }
+            }
+        } else {
+            for (; i < runEnd; ++i) {
+#if defined(__SSE2__)
+                // Eight units below 0x80 at a time, packed to eight bytes.
+                // The units before the first wider one are stored too (the
+                // eight bytes always fit: a unit has room for three).
+                if (runEnd - i >= 8) {
+                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * i));
+                    const __m128i high = _mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xFF80)));
+                    const unsigned ascii = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())));
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(v, v));
+                    const unsigned units = static_cast<unsigned>(std::countr_one(ascii)) / 2;
+                    o += units;
+                    i += units;
+                    if (units == 8) {
+                        --i;  // the loop adds one
+                        continue;
+                    }
+                }
+#endif
+                std::uint32_t c = loadU16(p + 2 * i);
+                if (c < 0x80) {
+                    *o++ = static_cast<char>(c);
+                    continue;
+                }
+                if (c < 0x800) {
+                    *o++ = static_cast<char>(0xC0 | (c >> 6));
+                    *o++ = static_cast<char>(0x80 | (c & 0x3F));
+                    continue;
+                }
+                if (c >= 0xD800 && c < 0xDC00 && i + 1 < count) {
+                    const std::uint32_t low = loadU16(p + 2 * i + 2);
+                    if (low >= 0xDC00 && low < 0xE000) {
+                        // A pair may end one unit past the run: the buffer
+                        // has room for its four bytes.
+                        const std::uint32_t cp = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                        *o++ = static_cast<char>(0xF0 | (cp >> 18));
+                        *o++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+                        *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+                        *o++ = static_cast<char>(0x80 | (cp & 0x3F));
+                        ++i;
+                        continue;
+                    }
+                }
+                if (c >= 0xD800 && c < 0xE000) c = 0xFFFD;
+                *o++ = static_cast<char>(0xE0 | (c >> 12));
+                *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                *o++ = static_cast<char>(0x80 | (c & 0x3F));
+            }
+        }
+        out.append(buf, static_cast<std::size_t>(o - buf));
+    }
 }
 
 }  // namespace gridmont

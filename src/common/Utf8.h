@@ -36,6 +36,12 @@ std::u16string utf8ToUtf16(std::string_view utf8);
 // The number of UTF-16 units utf8ToUtf16 gives for `utf8`, without making them.
 std::size_t utf16Length(std::string_view utf8);
 
+// Appends `count` characters at `p` as UTF-8: 16-bit little-endian units
+// (2 × count bytes) when `wide`, else bytes that are the low halves of units
+// (Latin-1). A surrogate pair becomes one character; a lone surrogate
+// becomes U+FFFD.
+void appendUtf8(std::string& out, const std::uint8_t* p, std::size_t count, bool wide);
+
 // The UTF-8 form of a UTF-16 text; a lone surrogate becomes U+FFFD.
 std::string utf16ToUtf8(std::u16string_view text);
 

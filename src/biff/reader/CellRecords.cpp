@@ -117,12 +117,17 @@ void TcxExcelFileReader::readLabelSst(std::span<const std::uint8_t> data) {
     if (!sheet_) return;
     const CellHead h = head(data, 10);
     const std::uint32_t index = loadU32(data.data() + 6);
-    if (index >= sst_.size())
+    const std::size_t count = sstInBook_ ? book_.sourceTexts()->size() : sst_.size();
+    if (index >= count)
         throw ReaderError(ReaderFault::SstIndex, "LABELSST: index " + std::to_string(index) + " past " +
-                                                     std::to_string(sst_.size()) + " shared strings");
+                                                     std::to_string(count) + " shared strings");
     writeStyle(h.col, h.row, h.xf);
-    sst_.decode(index, text_);
-    sheet_->setCellText(h.col, h.row, text_);
+    if (sstInBook_) {
+        sheet_->setCellSourceText(h.col, h.row, index);
+    } else {
+        sst_.decode(index, text_);
+        sheet_->setCellText(h.col, h.row, text_);
+    }
 }
 
 // [MS-XLS] 2.4.24 BoolErr: an unknown error code leaves only the style.

@@ -97,6 +97,11 @@ void TcxExcelFileReader::AssignStream(std::span<const std::uint8_t> stream) { st
 
 void TcxExcelFileReader::OpenStream() { ReadWorkbook(); }
 
+void TcxExcelFileReader::KeepSharedStrings(std::shared_ptr<const void> owner, std::size_t keptBytes) {
+    sstOwner_ = std::move(owner);
+    sstKeptBytes_ = keptBytes;
+}
+
 void TcxExcelFileReader::ReadUnknownRecord(const Record&) {}
 
 void TcxExcelFileReader::report(std::size_t position) {
@@ -206,15 +211,25 @@ std::vector<std::string> TcxExcelFileReader::warnings() const {
 
 BookLoadResult TcxExcelFileFormat::load(IcxSpreadSheetBook& book, std::span<const std::uint8_t> bytes,
                                         const TcxProgressEvent& progress) {
+    return loadShared(book, nullptr, bytes, progress);
+}
+
+BookLoadResult TcxExcelFileFormat::loadShared(IcxSpreadSheetBook& book, std::shared_ptr<const void> owner,
+                                              std::span<const std::uint8_t> bytes, const TcxProgressEvent& progress) {
     // Large streams are usually laid out in one run of sectors: parse those
     // in place rather than copying tens of megabytes.
-    const storage::TcxWorkBookReader workbook(bytes, storage::TcxWorkBookReader::Mode::InPlaceWhenContiguous);
-    if (!workbook.hasData() || workbook.streamSize() < 0 ||
-        static_cast<std::size_t>(workbook.streamSize()) > workbook.data().size())
+    auto workbook = std::make_shared<const storage::TcxWorkBookReader>(
+        bytes, storage::TcxWorkBookReader::Mode::InPlaceWhenContiguous);
+    if (!workbook->hasData() || workbook->streamSize() < 0 ||
+        static_cast<std::size_t>(workbook->streamSize()) > workbook->data().size())
         throw ReaderError(ReaderFault::InvalidStream, "no readable Workbook stream");
     TcxExcelFileReader reader(book, pixelsPerInch_);
     reader.OnProgress = progress;
-    reader.AssignStream(workbook.stream());
+    reader.AssignStream(workbook->stream());
+    // The stream lies in the caller's bytes (kept by `owner`) or in the
+    // workbook reader's own copy (kept by the reader itself).
+    if (!workbook->inPlace()) reader.KeepSharedStrings(workbook, workbook->data().size());
+    else if (owner) reader.KeepSharedStrings(std::move(owner), bytes.size());
     reader.OpenStream();
     BookLoadResult result;
     result.unknownFunction = reader.unknownFunction();

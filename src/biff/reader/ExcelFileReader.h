@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -35,6 +36,13 @@ public:
     void AssignStream(std::span<const std::uint8_t> stream);
     // Runs ReadWorkbook over the assigned stream.
     void OpenStream();
+    // Lets the book keep the shared strings undecoded (SourceTexts): `owner`
+    // keeps the assigned stream's bytes alive, and `keptBytes` is how much
+    // memory it holds. The table is kept when it is at least a quarter of
+    // that; a smaller one is decoded into the cells as they are read, so a
+    // workbook of mostly numbers does not keep its whole file for a few
+    // texts.
+    void KeepSharedStrings(std::shared_ptr<const void> owner, std::size_t keptBytes);
 
     // The record loop. Reports 100 % at its end, also when a record fails.
     virtual void ReadWorkbook();
@@ -161,6 +169,11 @@ private:
     std::vector<bool> supBookIsLocal_;
     SharedStrings sst_;
     std::string text_;  // a shared string being decoded
+    std::shared_ptr<const void> sstOwner_;
+    std::size_t sstKeptBytes_ = 0;
+    // Whether the current SST went to the book as its source texts (cells
+    // then refer to it by index).
+    bool sstInBook_ = false;
     std::vector<std::string> warnings_;
 
     // Per worksheet: shared and array formulas by anchor (row << 8 | col),
@@ -178,6 +191,9 @@ public:
     explicit TcxExcelFileFormat(double pixelsPerInch = 96.0) : pixelsPerInch_(pixelsPerInch) {}
     BookLoadResult load(IcxSpreadSheetBook& book, std::span<const std::uint8_t> bytes,
                         const TcxProgressEvent& progress) override;
+    // The book may keep the shared strings in `owner`'s bytes undecoded.
+    BookLoadResult loadShared(IcxSpreadSheetBook& book, std::shared_ptr<const void> owner,
+                              std::span<const std::uint8_t> bytes, const TcxProgressEvent& progress) override;
     // Saving is the writer's; this format only reads.
     void save(const IcxSpreadSheetBook& book, std::ostream& out, const TcxProgressEvent& progress) override;
 

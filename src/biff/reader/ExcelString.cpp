@@ -5,99 +5,12 @@
 #include "biff/reader/RecordStream.h"
 #include "common/LittleEndian.h"
 
-#include <algorithm>
-#include <bit>
+#include "common/Utf8.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <algorithm>
 #include <limits>
 
 namespace gridmont::biff {
-
-void appendUtf8(std::string& out, const std::uint8_t* p, std::size_t count, bool wide) {
-    // Encoded a run of characters at a time into a local buffer with room
-    // for the run's worst case (three bytes a UTF-16 unit, two a Latin-1
-    // byte), then appended: no capacity check per byte.
-    constexpr std::size_t kRun = 256;
-    char buf[3 * kRun + 4];
-    std::size_t i = 0;
-    while (i < count) {
-        const std::size_t runEnd = std::min(count, i + kRun);
-        char* o = buf;
-        if (!wide) {
-#if defined(__SSE2__)
-            // Sixteen ASCII bytes at a time are copied as they are.
-            while (runEnd - i >= 16) {
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-                if (_mm_movemask_epi8(v) != 0) break;
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
-                o += 16;
-                i += 16;
-            }
-#endif
-            for (; i < runEnd; ++i) {
-                const std::uint8_t c = p[i];
-                if (c < 0x80) {
-                    *o++ = static_cast<char>(c);
-                } else {
-                    *o++ = static_cast<char>(0xC0 | (c >> 6));
-                    *o++ = static_cast<char>(0x80 | (c & 0x3F));
-                }
-            }
-        } else {
-            for (; i < runEnd; ++i) {
-#if defined(__SSE2__)
-                // Eight units below 0x80 at a time, packed to eight bytes.
-                // The units before the first wider one are stored too (the
-                // eight bytes always fit: a unit has room for three).
-                if (runEnd - i >= 8) {
-                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * i));
-                    const __m128i high = _mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xFF80)));
-                    const unsigned ascii = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())));
-                    _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(v, v));
-                    const unsigned units = static_cast<unsigned>(std::countr_one(ascii)) / 2;
-                    o += units;
-                    i += units;
-                    if (units == 8) {
-                        --i;  // the loop adds one
-                        continue;
-                    }
-                }
-#endif
-                std::uint32_t c = loadU16(p + 2 * i);
-                if (c < 0x80) {
-                    *o++ = static_cast<char>(c);
-                    continue;
-                }
-                if (c < 0x800) {
-                    *o++ = static_cast<char>(0xC0 | (c >> 6));
-                    *o++ = static_cast<char>(0x80 | (c & 0x3F));
-                    continue;
-                }
-                if (c >= 0xD800 && c < 0xDC00 && i + 1 < count) {
-                    const std::uint32_t low = loadU16(p + 2 * i + 2);
-                    if (low >= 0xDC00 && low < 0xE000) {
-                        // A pair may end one unit past the run: the buffer
-                        // has room for its four bytes.
-                        const std::uint32_t cp = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-                        *o++ = static_cast<char>(0xF0 | (cp >> 18));
-                        *o++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-                        *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-                        *o++ = static_cast<char>(0x80 | (cp & 0x3F));
-                        ++i;
-                        continue;
-                    }
-                }
-                if (c >= 0xD800 && c < 0xE000) c = 0xFFFD;
-                *o++ = static_cast<char>(0xE0 | (c >> 12));
-                *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-                *o++ = static_cast<char>(0x80 | (c & 0x3F));
-            }
-        }
-        out.append(buf, static_cast<std::size_t>(o - buf));
-    }
-}
 
 std::string readShortString(ByteReader& r, std::size_t count) {
     // Some writers leave out the option byte of an empty string at the end
@@ -175,11 +88,13 @@ public:
     }
 
     // Characters continue into the next segment with an option byte of
-    // their own there. With no `out` they are only passed over.
-    void chars(std::string* out, std::size_t count, bool wide) {
+    // their own there. Each run of them in one segment is handed to
+    // piece(bytes, count, wide).
+    template <class Piece>
+    void chars(std::size_t count, bool wide, Piece&& piece) {
         while (true) {
             std::size_t fit = std::min(count, wide ? left() / 2 : left());
-            if (out) appendUtf8(*out, data_.data() + pos_, fit, wide);
+            piece(data_.data() + pos_, fit, wide);
             pos_ += wide ? 2 * fit : fit;
             count -= fit;
             if (count == 0) return;
@@ -248,10 +163,11 @@ SharedStrings readSst(const Record& sst, bool recordFollows, const std::function
                                    static_cast<std::uint32_t>(cur.segmentEnd())});
         const StringHeader h = readHeader(cur);
         if (h.count == 0) continue;
-        cur.chars(nullptr, h.count, h.wide);
+        cur.chars(h.count, h.wide, [](const std::uint8_t*, std::size_t, bool) {});
         cur.skip(4 * h.runs);
         cur.skip(h.extended);
     }
+    strings.end_ = cur.position();
     return strings;
 }
 
@@ -263,7 +179,25 @@ void SharedStrings::decode(std::size_t index, std::string& out) const {
     SstCursor cur(data_, at.header, at.segmentEnd);
     const StringHeader h = readHeader(cur);
     out.reserve(h.count);
-    cur.chars(&out, h.count, h.wide);
+    cur.chars(h.count, h.wide, [&out](const std::uint8_t* p, std::size_t n, bool wide) { appendUtf8(out, p, n, wide); });
 }
+
+std::size_t SharedStrings::length(std::size_t index) const {
+    SstCursor cur(data_, starts_[index].header, starts_[index].segmentEnd);
+    return readHeader(cur).count;
+}
+
+void SharedStrings::pieces(std::size_t index, std::vector<SourceTexts::Piece>& out) const {
+    out.clear();
+    const Start at = starts_[index];
+    SstCursor cur(data_, at.header, at.segmentEnd);
+    const StringHeader h = readHeader(cur);
+    cur.chars(h.count, h.wide, [&out](const std::uint8_t* p, std::size_t n, bool wide) {
+        if (n > 0) out.push_back({p, n, wide});
+    });
+}
+
+BiffSourceTexts::BiffSourceTexts(std::shared_ptr<const void> owner, SharedStrings strings)
+    : owner_(std::move(owner)), strings_(std::move(strings)) {}
 
 }  // namespace gridmont::biff

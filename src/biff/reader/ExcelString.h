@@ -5,10 +5,12 @@
 #pragma once
 
 #include "common/ByteReader.h"
+#include "common/SourceTexts.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -21,10 +23,6 @@ struct Record;
 inline constexpr std::uint8_t kStrHighByte = 0x01;
 inline constexpr std::uint8_t kStrExtended = 0x04;
 inline constexpr std::uint8_t kStrRich = 0x08;
-
-// Appends `count` characters at `p` (2 × count bytes when `wide`) as UTF-8.
-// A surrogate pair becomes one character; a lone surrogate becomes U+FFFD.
-void appendUtf8(std::string& out, const std::uint8_t* p, std::size_t count, bool wide);
 
 // Reads option byte and characters; the count was read by the caller (short
 // form: sheet, font and defined names). A rich flag skips its run count
@@ -49,6 +47,13 @@ public:
         decode(index, s);
         return s;
     }
+    // The character count of string `index`.
+    std::size_t length(std::size_t index) const;
+    // The characters of string `index` as the record holds them.
+    void pieces(std::size_t index, std::vector<SourceTexts::Piece>& out) const;
+    // Bytes of the record data the table takes up, from the SST's data to the
+    // end of the last string.
+    std::size_t bytes() const { return end_; }
 
 private:
     friend SharedStrings readSst(const Record&, bool, const std::function<void(std::size_t)>&);
@@ -58,6 +63,22 @@ private:
     };
     std::span<const std::uint8_t> data_;
     std::vector<Start> starts_;
+    std::size_t end_ = 0;
+};
+
+// The shared strings as the book's source texts: the cells of a loaded
+// workbook refer to them by index and they are decoded when first read.
+// `owner` keeps the workbook stream that `strings` point into alive.
+class BiffSourceTexts final : public SourceTexts {
+public:
+    BiffSourceTexts(std::shared_ptr<const void> owner, SharedStrings strings);
+    std::uint32_t size() const override { return static_cast<std::uint32_t>(strings_.size()); }
+    std::size_t length(std::uint32_t index) const override { return strings_.length(index); }
+    void pieces(std::uint32_t index, std::vector<Piece>& out) const override { strings_.pieces(index, out); }
+
+private:
+    std::shared_ptr<const void> owner_;
+    SharedStrings strings_;
 };
 
 // Reads the SST record ([MS-XLS] 2.4.265): exactly the unique count of

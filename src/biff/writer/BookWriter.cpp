@@ -31,17 +31,23 @@ void writeSizes(TcxExcelFileWriter& w, const IcxBookSheet& sheet, int i, bool de
 
 // Steps 5 and 6: every cell, column by column. The writer keeps formula
 // records apart, so one walk puts all value cells before all formulas.
-void writeCells(TcxExcelFileWriter& w, const IcxBookSheet& sheet, int i) {
+// Texts the book still holds as the loaded file stored them go from the
+// file's characters to the records without being decoded.
+void writeCells(TcxExcelFileWriter& w, const IcxBookSheet& sheet, int i, const SourceTexts* sourceTexts) {
+    // (A sheet reports source texts only when the book holds them.)
     std::u16string text;
-    sheet.forEachCell([&](const TcxSSCellRec& cell) {
+    sheet.forEachStoredCell([&](const TcxSSCellRec& cell) {
         if (cell.Col < 0 || cell.Col > 255 || cell.Row < 0 || cell.Row > 65535) return;
         const TcxSSCellStyleRec& style = cell.Style ? *cell.Style : sheet.cellStyle(cell.Col, cell.Row);
         w.UseCellStyle(style);
         switch (cell.Kind) {
             case TcxSSCellKind::Text:
-                // A view of the book's own text, which stays put while the
-                // book is saved: the writer need not copy it.
-                w.WriteCellText(i, cell.Col, cell.Row, cell.Text);
+                if (cell.SourceText != TcxSSCellRec::kNoSourceText)
+                    w.WriteCellSourceText(i, cell.Col, cell.Row, *sourceTexts, cell.SourceText);
+                else
+                    // A view of the book's own text, which stays put while
+                    // the book is saved: the writer need not copy it.
+                    w.WriteCellText(i, cell.Col, cell.Row, cell.Text);
                 break;
             case TcxSSCellKind::Number:
                 w.WriteCellValue(i, cell.Col, cell.Row, cell.Number);
@@ -98,7 +104,7 @@ void WriteBook(const IcxSpreadSheetBook& book, std::ostream& out, const TcxProgr
         utf8ToUtf16(sheet.name(), name);
         w.AddSheet(name, sheet.showGridLines(), !sheet.visible());
         writeSizes(w, sheet, i, defaultStyle.locked());
-        writeCells(w, sheet, i);
+        writeCells(w, sheet, i, book.sourceTexts());
         writeMerged(w, sheet, i);
     }
     w.WriteWorkbook(out);
@@ -108,6 +114,12 @@ BookLoadResult TcxExcelWriterFormat::load(IcxSpreadSheetBook& book, std::span<co
                                           const TcxProgressEvent& progress) {
     if (!loader_) throw std::logic_error("this BIFF8 format has no reader");
     return loader_->load(book, bytes, progress);
+}
+
+BookLoadResult TcxExcelWriterFormat::loadShared(IcxSpreadSheetBook& book, std::shared_ptr<const void> owner,
+                                                std::span<const std::uint8_t> bytes, const TcxProgressEvent& progress) {
+    if (!loader_) throw std::logic_error("this BIFF8 format has no reader");
+    return loader_->loadShared(book, std::move(owner), bytes, progress);
 }
 
 void TcxExcelWriterFormat::save(const IcxSpreadSheetBook& book, std::ostream& out,

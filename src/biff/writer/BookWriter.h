@@ -6,6 +6,7 @@
 #include "platform/book/Book.h"
 
 #include <iosfwd>
+#include <memory>
 
 namespace gridmont::biff {
 
@@ -24,6 +25,8 @@ public:
         : loader_(loader), pixelsPerInch_(pixelsPerInch) {}
     BookLoadResult load(IcxSpreadSheetBook& book, std::span<const std::uint8_t> bytes,
                         const TcxProgressEvent& progress) override;
+    BookLoadResult loadShared(IcxSpreadSheetBook& book, std::shared_ptr<const void> owner,
+                              std::span<const std::uint8_t> bytes, const TcxProgressEvent& progress) override;
     void save(const IcxSpreadSheetBook& book, std::ostream& out, const TcxProgressEvent& progress) override;
 
 private:

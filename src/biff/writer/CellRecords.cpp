@@ -92,21 +92,39 @@ void TcxExcelFileWriter::WriteCellValue(int sheetIndex, int column, int row, std
 }
 
 void TcxExcelFileWriter::WriteCellText(int sheetIndex, int column, int row, std::string_view utf8) {
-    // Characters never outnumber bytes and take at most three bytes each, so
-    // only texts between kLabelLimit and three times that many bytes need
-    // counting to choose between LABEL and the shared strings. A shared
-    // string is converted only when the records are written.
-    const std::size_t chars = utf8.size() <= kLabelLimit ? utf8.size() : utf16Length(utf8);
-    if (chars <= kLabelLimit) {
-        utf8ToUtf16(utf8, textScratch_);
+    // Characters never outnumber bytes, so a text of up to kLabelLimit bytes
+    // is a LABEL. A longer one is converted here to count its characters;
+    // the shared strings keep the UTF-8 view and use the conversion only
+    // to find an equal string.
+    utf8ToUtf16(utf8, textScratch_);
+    if (utf8.size() <= kLabelLimit || textScratch_.size() <= kLabelLimit) {
         WriteCellValue(sheetIndex, column, row, textScratch_);
         return;
     }
     TcxSheetNode& s = SelectSheet(sheetIndex);
-    if (chars > kMaxTextLength)
-        throw EcxWorkbookLimit(WriterLimit::TextLength, cellLabel(s, column, row), std::to_string(chars));
+    if (textScratch_.size() > kMaxTextLength)
+        throw EcxWorkbookLimit(WriterLimit::TextLength, cellLabel(s, column, row), std::to_string(textScratch_.size()));
     std::uint8_t* d = cellRecord(s.chain, rid::kLabelSst, 10, column, row);
-    storeU32(d + 6, sst_.AddSharedStringView(utf8, chars));
+    storeU32(d + 6, sst_.AddSharedStringView(utf8, textScratch_));
+    UpdateDimensions(s, column, row);
+}
+
+void TcxExcelFileWriter::WriteCellSourceText(int sheetIndex, int column, int row, const SourceTexts& source,
+                                             std::uint32_t index) {
+    TcxSheetNode& s = SelectSheet(sheetIndex);
+    std::optional<std::uint32_t> shared = sst_.ReuseSourceString(source, index);
+    if (!shared) {
+        source.utf16(index, textScratch_);
+        if (textScratch_.size() <= kLabelLimit) {
+            WriteCellValue(sheetIndex, column, row, textScratch_);
+            return;
+        }
+        if (textScratch_.size() > kMaxTextLength)
+            throw EcxWorkbookLimit(WriterLimit::TextLength, cellLabel(s, column, row),
+                                   std::to_string(textScratch_.size()));
+    }
+    std::uint8_t* d = cellRecord(s.chain, rid::kLabelSst, 10, column, row);
+    storeU32(d + 6, shared ? *shared : sst_.AddSourceString(source, index, textScratch_));
     UpdateDimensions(s, column, row);
 }
 

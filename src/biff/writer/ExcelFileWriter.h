@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <string>
@@ -90,6 +91,9 @@ public:
     // shared strings: its bytes must stay valid and unchanged until
     // WriteWorkbook returns (the book's save passes views of its cells).
     void WriteCellText(int sheetIndex, int column, int row, std::string_view utf8);
+    // The same for text `index` of the loaded file's source texts, taken
+    // from the file's characters; `source` must outlive WriteWorkbook.
+    void WriteCellSourceText(int sheetIndex, int column, int row, const SourceTexts& source, std::uint32_t index);
     void WriteCellBoolean(int sheetIndex, int column, int row, bool value);
     void WriteCellError(int sheetIndex, int column, int row, ErrorValue error);
     // A FORMULA record with the given BIFF8 tokens and the book's calculated

@@ -7,22 +7,53 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <functional>
 #include <limits>
 #include <stdexcept>
+#include <string>
 
 namespace gridmont::biff {
 
 namespace {
 
-std::uint32_t hashText(std::string_view utf8) {
-    return static_cast<std::uint32_t>(std::hash<std::string_view>{}(utf8));
+// A hash of the UTF-16 units: two independent multiply-rotate lanes over 16
+// bytes at a time (tens of megabytes of text hash in a few milliseconds),
+// then a final mix so that the low bits, which pick the slot, depend on
+// every unit.
+std::uint32_t hashUnits(std::u16string_view units) {
+    constexpr std::uint64_t k1 = 0x9E3779B97F4A7C15ull, k2 = 0xC2B2AE3D27D4EB4Full;
+    const auto* p = reinterpret_cast<const unsigned char*>(units.data());
+    std::size_t n = 2 * units.size();
+    std::uint64_t a = k2 ^ n, b = k1;
+    auto word = [](const unsigned char* q) {
+        std::uint64_t w;
+        std::memcpy(&w, q, 8);
+        return w;
+    };
+    for (; n >= 16; p += 16, n -= 16) {
+        a = std::rotl((a ^ word(p)) * k1, 31);
+        b = std::rotl((b ^ word(p + 8)) * k2, 29);
+    }
+    if (n > 0) {
+        unsigned char tail[16] = {};
+        std::memcpy(tail, p, n);
+        a = std::rotl((a ^ word(tail)) * k1, 31);
+        b = std::rotl((b ^ word(tail + 8)) * k2, 29);
+    }
+    std::uint64_t h = a ^ std::rotl(b, 32);
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 33;
+    return static_cast<std::uint32_t>(h);
 }
 
 }  // namespace
 
 void TSSTStringTable::ClearSharedStrings() {
     owned_ = TextPool();
+    source_ = nullptr;
+    sourceStrings_.clear();
     blocks_.clear();
     strings_.clear();
     index_.clear();
@@ -39,38 +70,81 @@ TSSTStringTable::Block& TSSTStringTable::newBlock(std::uint16_t identifier) {
 }
 
 std::uint32_t TSSTStringTable::AddSharedString(std::u16string_view text) {
+    // Through UTF-8, so a lone surrogate is stored as U+FFFD.
     const std::string utf8 = utf16ToUtf8(text);
-    return add(utf8, false, kUncounted);
+    utf8ToUtf16(utf8, units_);
+    return add(utf8, false, units_);
 }
 
-std::uint32_t TSSTStringTable::AddSharedStringView(std::string_view utf8, std::size_t utf16Chars) {
-    return add(utf8, true, utf16Chars);
+std::uint32_t TSSTStringTable::AddSharedStringView(std::string_view utf8) {
+    utf8ToUtf16(utf8, units_);
+    return add(utf8, true, units_);
 }
 
-std::uint32_t TSSTStringTable::add(std::string_view utf8, bool borrowed, std::size_t utf16Chars) {
-    const std::uint32_t h = hashText(utf8);
-    std::int64_t i = find(utf8, h);
+std::uint32_t TSSTStringTable::AddSharedStringView(std::string_view utf8, std::u16string_view units) {
+    return add(utf8, true, units);
+}
+
+std::uint32_t TSSTStringTable::add(std::string_view utf8, bool borrowed, std::u16string_view units) {
+    const std::uint32_t h = hashUnits(units);
+    std::int64_t i = find(units, h);
     if (i < 0) {
         i = SharedStringCount();
-        append(utf8, h, borrowed, utf16Chars);
+        append(utf8, borrowed, kNoSource, h, units.size());
     }
     ++total_;
     return static_cast<std::uint32_t>(i);
 }
 
-std::int64_t TSSTStringTable::FindSharedString(std::u16string_view text) const {
-    const std::string utf8 = utf16ToUtf8(text);
-    return find(utf8, hashText(utf8));
+std::optional<std::uint32_t> TSSTStringTable::ReuseSourceString(const SourceTexts& source, std::uint32_t index) {
+    if (&source != source_ || index >= sourceStrings_.size() || sourceStrings_[index] == 0) return std::nullopt;
+    ++total_;
+    return sourceStrings_[index] - 1;
 }
 
-std::int64_t TSSTStringTable::find(std::string_view utf8, std::uint32_t h) const {
+std::uint32_t TSSTStringTable::AddSourceString(const SourceTexts& source, std::uint32_t index,
+                                               std::u16string_view units) {
+    if (source_ && &source != source_) throw std::logic_error("shared strings from two sources");
+    if (index >= source.size()) throw std::out_of_range("source text " + std::to_string(index));
+    if (!source_) {
+        source_ = &source;
+        sourceStrings_.assign(source.size(), 0);
+    }
+    if (sourceStrings_[index] != 0) {
+        ++total_;
+        return sourceStrings_[index] - 1;
+    }
+    const std::uint32_t h = hashUnits(units);
+    std::int64_t i = find(units, h);
+    if (i < 0) {
+        i = SharedStringCount();
+        append({}, false, index, h, units.size());
+    }
+    ++total_;
+    sourceStrings_[index] = static_cast<std::uint32_t>(i) + 1;
+    return static_cast<std::uint32_t>(i);
+}
+
+std::int64_t TSSTStringTable::FindSharedString(std::u16string_view text) const {
+    const std::u16string units = utf8ToUtf16(utf16ToUtf8(text));
+    return find(units, hashUnits(units));
+}
+
+void TSSTStringTable::unitsOf(const Entry& e, std::u16string& out) const {
+    if (e.source != kNoSource) source_->utf16(e.source, out);
+    else utf8ToUtf16(e.text(), out);
+}
+
+std::int64_t TSSTStringTable::find(std::u16string_view units, std::uint32_t h) const {
     if (index_.empty()) return -1;
     const std::size_t mask = index_.size() - 1;
     for (std::size_t slot = h & mask;; slot = (slot + 1) & mask) {
         const std::uint32_t v = index_[slot];
         if (v == 0) return -1;
         const Entry& e = strings_[v - 1];
-        if (e.hash == h && e.text() == utf8) return v - 1;
+        if (e.hash != h) continue;
+        unitsOf(e, compare_);
+        if (std::u16string_view(compare_) == units) return v - 1;
     }
 }
 
@@ -87,14 +161,16 @@ void TSSTStringTable::growIndex() {
 
 void TSSTStringTable::AppendSharedString(std::u16string_view text) {
     const std::string utf8 = utf16ToUtf8(text);
-    append(utf8, hashText(utf8), false, kUncounted);
+    utf8ToUtf16(utf8, units_);
+    append(utf8, false, kNoSource, hashUnits(units_), units_.size());
 }
 
 // Lays the string out: its header (count and option byte) stays with the
 // first part, which takes what the current block has room for without
 // splitting a character; the rest goes to CONTINUE blocks that each start
 // with an option byte of their own.
-void TSSTStringTable::append(std::string_view utf8, std::uint32_t hash, bool borrowed, std::size_t utf16Chars) {
+void TSSTStringTable::append(std::string_view utf8, bool borrowed, std::uint32_t source, std::uint32_t hash,
+                             std::size_t units) {
     if (utf8.size() > std::numeric_limits<std::uint32_t>::max())
         throw std::length_error("shared string longer than 4 GiB");
     if (blocks_.empty()) {
@@ -102,7 +178,7 @@ void TSSTStringTable::append(std::string_view utf8, std::uint32_t hash, bool bor
         sst.length = 8;  // total references and distinct strings
         sst.firstStringOffset = 8;
     }
-    const std::size_t chars = std::min(utf16Chars == kUncounted ? utf16Length(utf8) : utf16Chars, kMaxChars);
+    const std::size_t chars = std::min(units, kMaxChars);
     const std::size_t bytes = 2 * chars;
     if (blocks_.back().length + 4u > kBlockData) newBlock(rid::kContinue);
     Block* b = &blocks_.back();
@@ -116,6 +192,7 @@ void TSSTStringTable::append(std::string_view utf8, std::uint32_t hash, bool bor
     e.block = static_cast<std::uint32_t>(blocks_.size() - 1);
     e.chars = static_cast<std::uint16_t>(chars);
     e.offset = b->length;
+    e.source = source;
     if (!borrowed && !utf8.empty()) e.utf8 = owned_.at(owned_.add(utf8)).data();
     ++b->stringsBegun;
     b->length = static_cast<std::uint16_t>(b->length + 3 + part);
@@ -193,7 +270,7 @@ void TSSTStringTable::WriteRecords(std::ostream& out, std::uint32_t sstOffset) {
     std::u16string chars;
     for (const Entry& e : strings_) {
         while (current < e.block) flush();
-        utf8ToUtf16(e.text(), chars);
+        unitsOf(e, chars);
         if (chars.size() < e.chars) throw std::logic_error("shared string changed while the table held it");
         storeU16(data + used, e.chars);
         data[used + 2] = 1;  // 16-bit characters

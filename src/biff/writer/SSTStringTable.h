@@ -2,17 +2,25 @@
 // out as it arrives in an SST record and its CONTINUE records, closed by an
 // EXTSST index. [MS-XLS] 2.4.265 SST, 2.4.58 CONTINUE, 2.4.107 EXTSST.
 //
-// The table keeps each text as UTF-8 and only the layout of the records
-// (their lengths, where each string's header lies); the 16-bit characters
-// are made while the records are written. Texts handed in as views (the
-// book's save) are not copied at all, so saving tens of megabytes of text
-// costs no second copy of it in memory.
+// The table keeps each text as UTF-8, or as an index into the loaded file's
+// source texts, and only the layout of the records (their lengths, where
+// each string's header lies); the 16-bit characters are made while the
+// records are written. Texts handed in as views (the book's save) are not
+// copied at all, so saving tens of megabytes of text costs no second copy of
+// it in memory, and source texts go from the file's characters to the
+// records without being decoded.
+//
+// Equal strings are found through a hash of their UTF-16 form, the one form
+// both kinds of text share, so a typed text equal to one from the file is
+// still stored once.
 #pragma once
 
+#include "common/SourceTexts.h"
 #include "common/TextPool.h"
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -35,14 +43,16 @@ public:
         std::uint16_t identifier = 0;       // 0x00FC for block 0, 0x003C after
         std::uint16_t length = 0;           // data length
     };
+    static constexpr std::uint32_t kNoSource = 0xFFFFFFFFu;
     // One distinct string: its text and where its header lies.
     struct Entry {
         const char* utf8 = nullptr;
         std::uint32_t utf8Size = 0;
-        std::uint32_t hash = 0;   // of the UTF-8 bytes (for the lookup table)
+        std::uint32_t hash = 0;   // of the UTF-16 units (for the lookup table)
         std::uint32_t block = 0;
         std::uint16_t chars = 0;  // UTF-16 units written (at most kMaxChars)
         std::uint16_t offset = 0; // offset of the header in the block's data
+        std::uint32_t source = kNoSource;  // index in the source texts instead of utf8
         std::string_view text() const { return {utf8, utf8Size}; }
     };
 
@@ -53,10 +63,17 @@ public:
     // reference.
     std::uint32_t AddSharedString(std::u16string_view text);
     // The same for a UTF-8 text that the table borrows: its bytes must stay
-    // valid and unchanged until the records are written. utf16Chars, when
-    // the caller has counted them, is utf16Length(utf8).
-    std::uint32_t AddSharedStringView(std::string_view utf8, std::size_t utf16Chars = kUncounted);
-    static constexpr std::size_t kUncounted = static_cast<std::size_t>(-1);
+    // valid and unchanged until the records are written. `units`, when the
+    // caller has made them, is utf8ToUtf16(utf8).
+    std::uint32_t AddSharedStringView(std::string_view utf8);
+    std::uint32_t AddSharedStringView(std::string_view utf8, std::u16string_view units);
+    // The same for text `index` of `source`, whose UTF-16 form `units` is
+    // (source.utf16(index)); the table keeps the index, and `source` must
+    // outlive the writing. A table takes texts of one source only.
+    std::uint32_t AddSourceString(const SourceTexts& source, std::uint32_t index, std::u16string_view units);
+    // When text `index` of `source` was added before: counts one more
+    // reference and gives its index, without looking at the text again.
+    std::optional<std::uint32_t> ReuseSourceString(const SourceTexts& source, std::uint32_t index);
     // Index of a stored string equal to Text, or -1.
     std::int64_t FindSharedString(std::u16string_view text) const;
     // Stores Text (copied) as a new string without looking for an equal one.
@@ -82,13 +99,21 @@ public:
     std::uint32_t bucketPosition(std::size_t j) const { return buckets_[j]; }
 
 private:
-    std::uint32_t add(std::string_view utf8, bool borrowed, std::size_t utf16Chars);
-    std::int64_t find(std::string_view utf8, std::uint32_t hash) const;
-    void append(std::string_view utf8, std::uint32_t hash, bool borrowed, std::size_t utf16Chars);
+    std::uint32_t add(std::string_view utf8, bool borrowed, std::u16string_view units);
+    std::int64_t find(std::u16string_view units, std::uint32_t hash) const;
+    // Lays out a new string: UTF-8 (copied unless borrowed) or a source index.
+    void append(std::string_view utf8, bool borrowed, std::uint32_t source, std::uint32_t hash, std::size_t units);
+    // Replaces `out` with the UTF-16 form of a stored string.
+    void unitsOf(const Entry& e, std::u16string& out) const;
     Block& newBlock(std::uint16_t identifier);
     void growIndex();
 
     TextPool owned_;  // the texts added as copies
+    const SourceTexts* source_ = nullptr;
+    // Per source text: 1 + its string index, 0 when not added.
+    std::vector<std::uint32_t> sourceStrings_;
+    std::u16string units_;           // scratch: a text being added
+    mutable std::u16string compare_; // scratch: a stored string being compared
     std::vector<Block> blocks_;
     std::vector<Entry> strings_;
     std::uint32_t total_ = 0;

@@ -96,17 +96,20 @@ void TcxSpreadSheetBook::loadFromFile(const std::string& path, IcxBookFormat& fo
     // Mapped, not read into a fresh buffer: the loader parses the file in
     // place, and a buffer the size of the file would cost a page fault per
     // 4 KiB before parsing starts.
-    std::optional<MappedFile> file;
+    // Shared with the format, which may leave the file's texts in it for
+    // the book to decode when they are first read.
+    std::shared_ptr<const MappedFile> file;
     try {
-        file.emplace(path, MappedFile::Access::Whole);
+        file = std::make_shared<const MappedFile>(path, MappedFile::Access::Whole);
     } catch (const FileError& e) {
         throw ESpreadSheetError(BookErrorCode::InvalidFileName, formatMessage(BookErrorCode::InvalidFileName, path),
                                 e.what());
     }
-    loadFromBytes(file->bytes(), format);
+    loadFromBytes(file->bytes(), format, file);
 }
 
-void TcxSpreadSheetBook::loadFromBytes(std::span<const std::uint8_t> bytes, IcxBookFormat& format) {
+void TcxSpreadSheetBook::loadFromBytes(std::span<const std::uint8_t> bytes, IcxBookFormat& format,
+                                       std::shared_ptr<const void> owner) {
     Impl& d = *d_;
     ProgressRelay relay{OnProgress, this};
     relay(0);
@@ -123,7 +126,8 @@ void TcxSpreadSheetBook::loadFromBytes(std::span<const std::uint8_t> bytes, IcxB
     };
     BookLoadResult result;
     try {
-        result = format.load(*this, bytes, [&](const void*, std::uint8_t p) { relay(std::min<std::uint8_t>(p, 99)); });
+        result = format.loadShared(*this, std::move(owner), bytes,
+                                   [&](const void*, std::uint8_t p) { relay(std::min<std::uint8_t>(p, 99)); });
     } catch (const Error& e) {
         // Keep the format's own detail (record, offset) for the log and `dump`.
         fail(BookErrorCode::InvalidStreamFormat,
@@ -505,6 +509,8 @@ void TcxSpreadSheetBook::setPalette(const TcxSSPalette& palette) { d_->palette =
 void TcxSpreadSheetBook::setSheetVisible(int sheet, bool visible) { d_->sheetAt(sheet).setVisible(visible); }
 
 void TcxSpreadSheetBook::setDate1904(bool on) { d_->date1904 = on; }
+void TcxSpreadSheetBook::setSourceTexts(std::shared_ptr<const SourceTexts> texts) { d_->sourceTexts = std::move(texts); }
+const SourceTexts* TcxSpreadSheetBook::sourceTexts() const { return d_->sourceTexts.get(); }
 TcxSSStyleCache& TcxSpreadSheetBook::styles() { return d_->styles; }
 const TcxSSStyleCache& TcxSpreadSheetBook::styles() const { return d_->styles; }
 int TcxSpreadSheetBook::sheetCount() const { return static_cast<int>(d_->sheets.size()); }

@@ -29,6 +29,8 @@
 
 namespace gridmont {
 
+class SourceTexts;
+
 // 56 colours, each a Windows colour value: red in the low byte, then green,
 // blue and a zero byte (the byte order of a BIFF8 PALETTE entry).
 using TcxSSPalette = std::array<std::uint32_t, 56>;
@@ -66,6 +68,9 @@ public:
     virtual void setCellStyle(int col, int row, StyleId style) = 0;
     // Values, kept exactly as given. The cell is created when absent.
     virtual void setCellText(int col, int row, std::string_view text) = 0;  // never parsed
+    // A text cell whose text is the book's source text `index`
+    // (IcxSpreadSheetBook::setSourceTexts), kept undecoded until read.
+    virtual void setCellSourceText(int col, int row, std::uint32_t index) = 0;
     virtual void setCellNumber(int col, int row, double value) = 0;
     virtual void setCellBoolean(int col, int row, bool value) = 0;
     virtual void setCellError(int col, int row, ErrorValue value) = 0;
@@ -101,6 +106,9 @@ public:
 
     // Every present cell, column by column, each column from the top down.
     virtual void forEachCell(const std::function<void(const TcxSSCellRec&)>& fn) const = 0;
+    // The same walk for saving: a text cell whose text is still a source text
+    // comes with SourceText set and Text empty, so nothing is decoded.
+    virtual void forEachStoredCell(const std::function<void(const TcxSSCellRec&)>& fn) const = 0;
     // The cell at a position; nullopt when absent. Text views stay valid until
     // the sheet changes.
     virtual std::optional<TcxSSCellRec> cell(int col, int row) const = 0;
@@ -135,6 +143,9 @@ public:
     virtual void setPalette(const TcxSSPalette& palette) = 0;
     virtual void setSheetVisible(int sheet, bool visible) = 0;
     virtual void setDate1904(bool on) = 0;
+    // The texts of the loaded file that cells may refer to by index
+    // (setCellSourceText). Set once per load, before such cells.
+    virtual void setSourceTexts(std::shared_ptr<const SourceTexts> texts) = 0;
     // Fonts and styles are interned here; cells take the returned StyleId.
     virtual TcxSSStyleCache& styles() = 0;
 
@@ -153,6 +164,8 @@ public:
     virtual bool date1904() const = 0;
     virtual const TcxSSStyleCache& styles() const = 0;
     virtual const Locale& locale() const = 0;
+    // The source texts set by the load; null when there are none.
+    virtual const SourceTexts* sourceTexts() const = 0;
 };
 
 // What a load reports besides failure.
@@ -171,6 +184,13 @@ public:
     // "Invalid stream format". `progress` may be empty.
     virtual BookLoadResult load(IcxSpreadSheetBook& book, std::span<const std::uint8_t> bytes,
                                 const TcxProgressEvent& progress) = 0;
+    // The same load for bytes that `owner` keeps alive: the format may hand
+    // `owner` to the book (source texts read from the bytes later).
+    virtual BookLoadResult loadShared(IcxSpreadSheetBook& book, std::shared_ptr<const void> owner,
+                                      std::span<const std::uint8_t> bytes, const TcxProgressEvent& progress) {
+        (void)owner;
+        return load(book, bytes, progress);
+    }
     // Writes the whole book to `out`. Throws on failure.
     virtual void save(const IcxSpreadSheetBook& book, std::ostream& out,
                       const TcxProgressEvent& progress) = 0;
@@ -227,7 +247,10 @@ public:
     // (also one empty sheet). On success: first visible sheet active, formulas
     // recalculated, undo history empty. OnProgress reports 0..100.
     void loadFromFile(const std::string& path, IcxBookFormat& format);
-    void loadFromBytes(std::span<const std::uint8_t> bytes, IcxBookFormat& format);
+    // `owner`, when given, keeps `bytes` alive: the book may then keep the
+    // file's texts undecoded in them.
+    void loadFromBytes(std::span<const std::uint8_t> bytes, IcxBookFormat& format,
+                       std::shared_ptr<const void> owner = nullptr);
     // Writes to a temporary file in the target's folder and renames it over
     // the target only when complete: on failure the previous file is untouched,
     // no partial file remains, the undo history and modified state stay.
@@ -326,6 +349,7 @@ public:
     void setPalette(const TcxSSPalette& palette) override;
     void setSheetVisible(int sheet, bool visible) override;
     void setDate1904(bool on) override;
+    void setSourceTexts(std::shared_ptr<const SourceTexts> texts) override;
     TcxSSStyleCache& styles() override;
     int sheetCount() const override;
     IcxBookSheet& sheet(int index) override;
@@ -338,6 +362,7 @@ public:
     bool date1904() const override;
     const TcxSSStyleCache& styles() const override;
     const Locale& locale() const override;
+    const SourceTexts* sourceTexts() const override;
 
     struct Impl;
     Impl& impl() { return *d_; }

@@ -54,6 +54,7 @@ void BookCore::clearAll() {
     palette = defaultPalette();
     bookProtected = false;
     date1904 = false;
+    sourceTexts.reset();
     defaultStyle = TcxSSStyleCache::kDefault;
     active = 0;
 }

@@ -2,6 +2,7 @@
 // the formula engine's view of the book (FormulaContext).
 #pragma once
 
+#include "common/SourceTexts.h"
 #include "platform/book/Book.h"
 #include "platform/book/Sheet.h"
 #include "platform/book/UndoStack.h"
@@ -21,6 +22,9 @@ struct BookCore : FormulaContext {
     TcxSSPalette palette;
     bool bookProtected = false;
     bool date1904 = false;
+    // The loaded file's texts that cells refer to by index (Sheet's source
+    // slots); null when the load kept none.
+    std::shared_ptr<const SourceTexts> sourceTexts;
     std::vector<TcxSSNameDefinition> names;
     std::vector<std::unique_ptr<TcxBookSheet>> sheets;
     int active = 0;

@@ -136,6 +136,10 @@ struct TcxSSCellRec {
     bool Boolean = false;                      // Boolean cells
     ErrorValue Error = ErrorValue::Null;       // Error cells
     std::uint32_t FormulaId = 0;               // Formula cells: handle for formulaTokens()
+    // Text cells from forEachStoredCell whose text is undecoded: its index in
+    // the book's source texts (Text is then empty).
+    std::uint32_t SourceText = kNoSourceText;
+    static constexpr std::uint32_t kNoSourceText = 0xFFFFFFFFu;
 };
 
 // Progress of a load or a save: sender (the book) and percentage 0..100.

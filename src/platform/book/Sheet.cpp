@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <new>
+#include <stdexcept>
+#include <string>
 #include <type_traits>
 
 namespace gridmont {
@@ -193,6 +195,24 @@ void TcxBookSheet::setCellText(int col, int row, std::string_view text) {
     touched(col, row);
 }
 
+void TcxBookSheet::setCellSourceText(int col, int row, std::uint32_t index) {
+    if (!core_.sourceTexts || index >= core_.sourceTexts->size())
+        throw std::out_of_range("source text " + std::to_string(index) + " not in the book");
+    // An empty text leaves a blank, as setCellText does.
+    if (core_.sourceTexts->length(index) == 0) return setCellText(col, row, {});
+    Slot& s = slotFor(col, row);
+    releaseValue(s);
+    s.ref = index;
+    s.inlineText = kSourceText;
+    s.kind = CellKind::Text;
+    touched(col, row);
+}
+
+std::string_view TcxBookSheet::textOf(const Slot& s) const {
+    if (s.inlineText == kSourceText) return core_.sourceTexts->utf8(s.ref);
+    return s.inlineText ? std::string_view(s.chars, s.inlineText - 1u) : texts_.at(s.ref);
+}
+
 void TcxBookSheet::setCellNumber(int col, int row, double value) {
     Slot& s = slotFor(col, row);
     if (s.kind != CellKind::Blank) releaseValue(s);
@@ -252,7 +272,7 @@ void TcxBookSheet::clearCellValue(int col, int row) { setCellText(col, row, {});
 
 // --- reading ----------------------------------------------------------------
 
-TcxSSCellRec TcxBookSheet::recOf(int col, int row, const Slot& s) const {
+TcxSSCellRec TcxBookSheet::recOf(int col, int row, const Slot& s, bool decode) const {
     TcxSSCellRec r;
     r.Col = col;
     r.Row = row;
@@ -262,7 +282,8 @@ TcxSSCellRec TcxBookSheet::recOf(int col, int row, const Slot& s) const {
     case CellKind::Blank: r.Kind = TcxSSCellKind::Text; break;
     case CellKind::Text:
         r.Kind = TcxSSCellKind::Text;
-        r.Text = textOf(s);
+        if (!decode && s.inlineText == kSourceText) r.SourceText = s.ref;
+        else r.Text = textOf(s);
         break;
     case CellKind::Number:
         r.Kind = TcxSSCellKind::Number;
@@ -286,7 +307,13 @@ TcxSSCellRec TcxBookSheet::recOf(int col, int row, const Slot& s) const {
     return r;
 }
 
-void TcxBookSheet::forEachCell(const std::function<void(const TcxSSCellRec&)>& fn) const {
+void TcxBookSheet::forEachCell(const std::function<void(const TcxSSCellRec&)>& fn) const { walkCells(fn, true); }
+
+void TcxBookSheet::forEachStoredCell(const std::function<void(const TcxSSCellRec&)>& fn) const {
+    walkCells(fn, false);
+}
+
+void TcxBookSheet::walkCells(const std::function<void(const TcxSSCellRec&)>& fn, bool decode) const {
     for (int c = 0; c < static_cast<int>(columns_.size()); ++c) {
         const Column& col = columns_[c];
         for (std::size_t ci = 0; ci < col.chunks.size(); ++ci) {
@@ -294,7 +321,7 @@ void TcxBookSheet::forEachCell(const std::function<void(const TcxSSCellRec&)>& f
             const Chunk& chunk = *col.chunks[ci];
             for (int i = 0; i < kChunkRows; ++i)
                 if (chunk.slots[i].kind != CellKind::None)
-                    fn(recOf(c, static_cast<int>(ci) * kChunkRows + i, chunk.slots[i]));
+                    fn(recOf(c, static_cast<int>(ci) * kChunkRows + i, chunk.slots[i], decode));
         }
     }
 }

@@ -64,6 +64,7 @@ public:
     void setSelection(const CellRange& inclusive) override;
     void setCellStyle(int col, int row, StyleId style) override;
     void setCellText(int col, int row, std::string_view text) override;
+    void setCellSourceText(int col, int row, std::uint32_t index) override;
     void setCellNumber(int col, int row, double value) override;
     void setCellBoolean(int col, int row, bool value) override;
     void setCellError(int col, int row, ErrorValue value) override;
@@ -85,6 +86,7 @@ public:
     int columnWidth(int col) const override;
     int rowHeight(int row) const override;
     void forEachCell(const std::function<void(const TcxSSCellRec&)>& fn) const override;
+    void forEachStoredCell(const std::function<void(const TcxSSCellRec&)>& fn) const override;
     std::optional<TcxSSCellRec> cell(int col, int row) const override;
     Value cellValue(int col, int row) const override;
     const TcxSSCellStyleRec& cellStyle(int col, int row) const override;
@@ -148,9 +150,11 @@ private:
         };
         StyleId style;
         CellKind kind;
-        // Text: 1 + the length of a text kept in chars; 0 when it is pooled.
+        // Text: 1 + the length of a text kept in chars; 0 when it is pooled;
+        // kSourceText when `ref` indexes the book's source texts.
         std::uint8_t inlineText;
     };
+    static constexpr std::uint8_t kSourceText = 0xFF;
     struct Chunk {
         Slot slots[kChunkRows];
         int used = 0;
@@ -185,10 +189,10 @@ private:
     void releaseValue(Slot& s);       // frees the slot's pool entry
     void eraseSlot(int col, int row, bool releaseFormulas = true);
     void check(int col, int row) const;
-    TcxSSCellRec recOf(int col, int row, const Slot& s) const;
-    std::string_view textOf(const Slot& s) const {
-        return s.inlineText ? std::string_view(s.chars, s.inlineText - 1u) : texts_.at(s.ref);
-    }
+    // With `decode` false, a source text is reported by its index.
+    TcxSSCellRec recOf(int col, int row, const Slot& s, bool decode = true) const;
+    void walkCells(const std::function<void(const TcxSSCellRec&)>& fn, bool decode) const;
+    std::string_view textOf(const Slot& s) const;
     void dropChunk(Column& c, std::size_t ci);
     void touched(int col, int row);
 
