@@ -13,7 +13,7 @@
 namespace gridmont {
 
 std::string_view SourceTexts::utf8(std::uint32_t index) const {
-    if (ids_.empty()) ids_.resize(size(), 0);
+    if (ids_.empty()) ids_ = ZeroedArray<TextPool::Id>(size());
     if (ids_[index] == 0) {
         pieces(index, scratch_);
         std::string text;

@@ -13,6 +13,7 @@
 // book's reads this happens on one thread.
 #pragma once
 
+#include "common/LargeBlocks.h"
 #include "common/TextPool.h"
 
 #include <cstddef>
@@ -58,7 +59,7 @@ private:
     mutable std::vector<Piece> scratch_;
     mutable TextPool decoded_;
     // Per text: 1 + its id in decoded_, 0 until decoded.
-    mutable std::vector<TextPool::Id> ids_;
+    mutable ZeroedArray<TextPool::Id> ids_;
 };
 
 // Appends the code units of `piece` to `out`, a lone surrogate as U+FFFD.

@@ -53,10 +53,10 @@ std::uint32_t hashUnits(std::u16string_view units) {
 void TSSTStringTable::ClearSharedStrings() {
     owned_ = TextPool();
     source_ = nullptr;
-    sourceStrings_.clear();
+    sourceStrings_ = {};
     blocks_.clear();
     strings_.clear();
-    index_.clear();
+    index_ = {};
     total_ = 0;
     extSstLength_ = 0;
     stringsPerBucket_ = 0;
@@ -107,8 +107,13 @@ std::uint32_t TSSTStringTable::AddSourceString(const SourceTexts& source, std::u
     if (source_ && &source != source_) throw std::logic_error("shared strings from two sources");
     if (index >= source.size()) throw std::out_of_range("source text " + std::to_string(index));
     if (!source_) {
+        // Typically most of the source's texts are coming: room for all of
+        // them up front spares the table its step-by-step growth (untouched
+        // room costs nothing).
         source_ = &source;
-        sourceStrings_.assign(source.size(), 0);
+        sourceStrings_ = ZeroedArray<std::uint32_t>(source.size());
+        strings_.reserve(strings_.size() + source.size());
+        growIndex(strings_.size() + source.size());
     }
     if (sourceStrings_[index] != 0) {
         ++total_;
@@ -148,9 +153,12 @@ std::int64_t TSSTStringTable::find(std::u16string_view units, std::uint32_t h) c
     }
 }
 
-void TSSTStringTable::growIndex() {
-    std::vector<std::uint32_t> bigger(index_.empty() ? 1024 : index_.size() * 2, 0);
-    const std::size_t mask = bigger.size() - 1;
+void TSSTStringTable::growIndex(std::size_t strings) {
+    std::size_t slots = index_.empty() ? 1024 : index_.size();
+    while (slots < 2 * strings) slots *= 2;
+    if (slots == index_.size()) return;
+    ZeroedArray<std::uint32_t> bigger(slots);
+    const std::size_t mask = slots - 1;
     for (std::uint32_t i = 0; i < strings_.size(); ++i) {
         std::size_t slot = strings_[i].hash & mask;
         while (bigger[slot] != 0) slot = (slot + 1) & mask;
@@ -204,7 +212,7 @@ void TSSTStringTable::append(std::string_view utf8, bool borrowed, std::uint32_t
     strings_.push_back(e);
 
     if (2 * strings_.size() > index_.size()) {
-        growIndex();
+        growIndex(strings_.size());
     } else {
         const std::size_t mask = index_.size() - 1;
         std::size_t slot = e.hash & mask;

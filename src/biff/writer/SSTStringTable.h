@@ -15,6 +15,7 @@
 // still stored once.
 #pragma once
 
+#include "common/LargeBlocks.h"
 #include "common/SourceTexts.h"
 #include "common/TextPool.h"
 
@@ -106,19 +107,20 @@ private:
     // Replaces `out` with the UTF-16 form of a stored string.
     void unitsOf(const Entry& e, std::u16string& out) const;
     Block& newBlock(std::uint16_t identifier);
-    void growIndex();
+    // Makes the lookup table large enough for `strings` strings.
+    void growIndex(std::size_t strings);
 
     TextPool owned_;  // the texts added as copies
     const SourceTexts* source_ = nullptr;
     // Per source text: 1 + its string index, 0 when not added.
-    std::vector<std::uint32_t> sourceStrings_;
+    ZeroedArray<std::uint32_t> sourceStrings_;
     std::u16string units_;           // scratch: a text being added
     mutable std::u16string compare_; // scratch: a stored string being compared
     std::vector<Block> blocks_;
     std::vector<Entry> strings_;
     std::uint32_t total_ = 0;
     // Open-addressed lookup table: string index + 1 per slot, 0 when free.
-    std::vector<std::uint32_t> index_;
+    ZeroedArray<std::uint32_t> index_;
     // EXTSST: data length (0 until built), strings per bucket, bucket positions.
     std::uint16_t extSstLength_ = 0;
     std::uint16_t stringsPerBucket_ = 0;
