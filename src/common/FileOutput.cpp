@@ -2,9 +2,15 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace gridmont {
+
+namespace {
+// Write-out is started a window at a time, once that much more is written.
+constexpr std::size_t kWritebackWindow = std::size_t{4} << 20;
+}  // namespace
 
 FileOutputBuffer::FileOutputBuffer(int fd, std::size_t bufferSize)
     : fd_(fd), size_(bufferSize > 0 ? bufferSize : 1), buffer_(new char[size_]) {
@@ -29,8 +35,23 @@ bool FileOutputBuffer::writeAll(const char* p, std::size_t n) {
         }
         p += done;
         n -= static_cast<std::size_t>(done);
+        written_ += static_cast<std::size_t>(done);
     }
+    if (error_ == 0) startWriteback();
     return error_ == 0;
+}
+
+// Only a start: the call returns without waiting for the disk, and a file
+// system that cannot do it changes nothing (the rename still writes the
+// data out), so its result is not an error.
+void FileOutputBuffer::startWriteback() {
+#if defined(__linux__) && defined(SYNC_FILE_RANGE_WRITE)
+    if (written_ - writtenBack_ < kWritebackWindow) return;
+    const std::size_t end = written_ - written_ % kWritebackWindow;
+    ::sync_file_range(fd_, static_cast<off_t>(writtenBack_), static_cast<off_t>(end - writtenBack_),
+                      SYNC_FILE_RANGE_WRITE);
+    writtenBack_ = end;
+#endif
 }
 
 bool FileOutputBuffer::drain() {

@@ -150,6 +150,7 @@ SharedStrings readSst(const Record& sst, bool recordFollows, const std::function
     strings.data_ = sst.data;
     // Every string takes at least 3 bytes, so a count larger than that is a lie.
     strings.starts_.reserve(std::min<std::size_t>(unique, sst.data.size() / 3));
+    strings.counts_.reserve(strings.starts_.capacity());
     for (std::uint32_t i = 0; i < unique; ++i) {
         // Some writers state more strings than they store; the table ends
         // where its data ends, and an index past it fails at its LABELSST.
@@ -162,6 +163,7 @@ SharedStrings readSst(const Record& sst, bool recordFollows, const std::function
         strings.starts_.push_back({static_cast<std::uint32_t>(cur.position()),
                                    static_cast<std::uint32_t>(cur.segmentEnd())});
         const StringHeader h = readHeader(cur);
+        strings.counts_.push_back(static_cast<std::uint16_t>(h.count));
         if (h.count == 0) continue;
         cur.chars(h.count, h.wide, [](const std::uint8_t*, std::size_t, bool) {});
         cur.skip(4 * h.runs);
@@ -180,11 +182,6 @@ void SharedStrings::decode(std::size_t index, std::string& out) const {
     const StringHeader h = readHeader(cur);
     out.reserve(h.count);
     cur.chars(h.count, h.wide, [&out](const std::uint8_t* p, std::size_t n, bool wide) { appendUtf8(out, p, n, wide); });
-}
-
-std::size_t SharedStrings::length(std::size_t index) const {
-    SstCursor cur(data_, starts_[index].header, starts_[index].segmentEnd);
-    return readHeader(cur).count;
 }
 
 void SharedStrings::pieces(std::size_t index, std::vector<SourceTexts::Piece>& out) const {

@@ -48,7 +48,7 @@ public:
         return s;
     }
     // The character count of string `index`.
-    std::size_t length(std::size_t index) const;
+    std::size_t length(std::size_t index) const { return counts_[index]; }
     // The characters of string `index` as the record holds them.
     void pieces(std::size_t index, std::vector<SourceTexts::Piece>& out) const;
     // Bytes of the record data the table takes up, from the SST's data to the
@@ -63,6 +63,9 @@ private:
     };
     std::span<const std::uint8_t> data_;
     std::vector<Start> starts_;
+    // Character counts, kept apart from the bytes: asking a string's length
+    // does not touch the table (a cache miss per string when it is large).
+    std::vector<std::uint16_t> counts_;
     std::size_t end_ = 0;
 };
 

@@ -112,19 +112,16 @@ void TcxExcelFileWriter::WriteCellText(int sheetIndex, int column, int row, std:
 void TcxExcelFileWriter::WriteCellSourceText(int sheetIndex, int column, int row, const SourceTexts& source,
                                              std::uint32_t index) {
     TcxSheetNode& s = SelectSheet(sheetIndex);
-    std::optional<std::uint32_t> shared = sst_.ReuseSourceString(source, index);
-    if (!shared) {
+    const std::size_t chars = source.length(index);
+    if (chars <= kLabelLimit) {
         source.utf16(index, textScratch_);
-        if (textScratch_.size() <= kLabelLimit) {
-            WriteCellValue(sheetIndex, column, row, textScratch_);
-            return;
-        }
-        if (textScratch_.size() > kMaxTextLength)
-            throw EcxWorkbookLimit(WriterLimit::TextLength, cellLabel(s, column, row),
-                                   std::to_string(textScratch_.size()));
+        WriteCellValue(sheetIndex, column, row, textScratch_);
+        return;
     }
+    if (chars > kMaxTextLength)
+        throw EcxWorkbookLimit(WriterLimit::TextLength, cellLabel(s, column, row), std::to_string(chars));
     std::uint8_t* d = cellRecord(s.chain, rid::kLabelSst, 10, column, row);
-    storeU32(d + 6, shared ? *shared : sst_.AddSourceString(source, index, textScratch_));
+    storeU32(d + 6, sst_.AddSourceString(source, index));
     UpdateDimensions(s, column, row);
 }
 

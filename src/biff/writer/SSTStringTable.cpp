@@ -15,30 +15,46 @@ namespace gridmont::biff {
 
 namespace {
 
-// A hash of the UTF-16 units: two independent multiply-rotate lanes over 16
-// bytes at a time (tens of megabytes of text hash in a few milliseconds),
-// then a final mix so that the low bits, which pick the slot, depend on
-// every unit.
-std::uint32_t hashUnits(std::u16string_view units) {
+// A hash of UTF-16 units in this machine's byte order: two independent
+// multiply-rotate lanes over 16 bytes at a time (tens of megabytes of text
+// hash in a few milliseconds), then a final mix so that the low bits, which
+// pick the slot, depend on every unit. On the way it tells whether any unit
+// is a surrogate (meaningful for little-endian bytes).
+std::uint32_t hashUnits(const std::uint8_t* p, std::size_t units, bool& surrogate) {
     constexpr std::uint64_t k1 = 0x9E3779B97F4A7C15ull, k2 = 0xC2B2AE3D27D4EB4Full;
-    const auto* p = reinterpret_cast<const unsigned char*>(units.data());
-    std::size_t n = 2 * units.size();
-    std::uint64_t a = k2 ^ n, b = k1;
-    auto word = [](const unsigned char* q) {
+    constexpr std::uint64_t top5 = 0xF800F800F800F800ull, d8 = 0xD800D800D800D800ull;
+    constexpr std::uint64_t ones = 0x0001000100010001ull, highs = 0x8000800080008000ull;
+    std::size_t n = 2 * units;
+    std::uint64_t a = k2 ^ n, b = k1, zeroLanes = 0;
+    auto word = [](const std::uint8_t* q) {
         std::uint64_t w;
         std::memcpy(&w, q, 8);
         return w;
     };
+    // A 16-bit lane of x is zero exactly where a unit is a surrogate.
+    auto mark = [&](std::uint64_t w) {
+        const std::uint64_t x = (w & top5) ^ d8;
+        zeroLanes |= (x - ones) & ~x & highs;
+    };
     for (; n >= 16; p += 16, n -= 16) {
-        a = std::rotl((a ^ word(p)) * k1, 31);
-        b = std::rotl((b ^ word(p + 8)) * k2, 29);
+        const std::uint64_t w0 = word(p), w1 = word(p + 8);
+        mark(w0);
+        mark(w1);
+        a = std::rotl((a ^ w0) * k1, 31);
+        b = std::rotl((b ^ w1) * k2, 29);
     }
     if (n > 0) {
-        unsigned char tail[16] = {};
+        // Padded with 0xFF bytes, which are not surrogate units.
+        std::uint8_t tail[16];
+        std::memset(tail, 0xFF, sizeof tail);
         std::memcpy(tail, p, n);
-        a = std::rotl((a ^ word(tail)) * k1, 31);
-        b = std::rotl((b ^ word(tail + 8)) * k2, 29);
+        const std::uint64_t w0 = word(tail), w1 = word(tail + 8);
+        mark(w0);
+        mark(w1);
+        a = std::rotl((a ^ w0) * k1, 31);
+        b = std::rotl((b ^ w1) * k2, 29);
     }
+    surrogate = zeroLanes != 0;
     std::uint64_t h = a ^ std::rotl(b, 32);
     h ^= h >> 33;
     h *= 0xFF51AFD7ED558CCDull;
@@ -47,6 +63,13 @@ std::uint32_t hashUnits(std::u16string_view units) {
     h ^= h >> 33;
     return static_cast<std::uint32_t>(h);
 }
+
+std::uint32_t hashUnits(std::u16string_view units) {
+    bool surrogate = false;
+    return hashUnits(reinterpret_cast<const std::uint8_t*>(units.data()), units.size(), surrogate);
+}
+
+const std::uint8_t* bytesOf(std::u16string_view units) { return reinterpret_cast<const std::uint8_t*>(units.data()); }
 
 }  // namespace
 
@@ -87,23 +110,16 @@ std::uint32_t TSSTStringTable::AddSharedStringView(std::string_view utf8, std::u
 
 std::uint32_t TSSTStringTable::add(std::string_view utf8, bool borrowed, std::u16string_view units) {
     const std::uint32_t h = hashUnits(units);
-    std::int64_t i = find(units, h);
+    std::int64_t i = find(bytesOf(units), units.size(), h);
     if (i < 0) {
         i = SharedStringCount();
-        append(utf8, borrowed, kNoSource, h, units.size());
+        append(utf8, borrowed, Origin::Utf8, 0, h, units.size());
     }
     ++total_;
     return static_cast<std::uint32_t>(i);
 }
 
-std::optional<std::uint32_t> TSSTStringTable::ReuseSourceString(const SourceTexts& source, std::uint32_t index) {
-    if (&source != source_ || index >= sourceStrings_.size() || sourceStrings_[index] == 0) return std::nullopt;
-    ++total_;
-    return sourceStrings_[index] - 1;
-}
-
-std::uint32_t TSSTStringTable::AddSourceString(const SourceTexts& source, std::uint32_t index,
-                                               std::u16string_view units) {
+std::uint32_t TSSTStringTable::AddSourceString(const SourceTexts& source, std::uint32_t index) {
     if (source_ && &source != source_) throw std::logic_error("shared strings from two sources");
     if (index >= source.size()) throw std::out_of_range("source text " + std::to_string(index));
     if (!source_) {
@@ -119,11 +135,33 @@ std::uint32_t TSSTStringTable::AddSourceString(const SourceTexts& source, std::u
         ++total_;
         return sourceStrings_[index] - 1;
     }
-    const std::uint32_t h = hashUnits(units);
-    std::int64_t i = find(units, h);
+    // A text the file holds as one run of 16-bit units without surrogates
+    // (the usual case) is its own UTF-16 form: it is hashed, compared and
+    // written from the file's bytes. Any other is converted first.
+    source.pieces(index, pieces_);
+    const std::uint8_t* bytes = nullptr;
+    std::size_t units = 0;
+    std::uint32_t h = 0;
+    Origin origin = Origin::Source;
+    if (std::endian::native == std::endian::little && pieces_.size() == 1 && pieces_[0].wide) {
+        bool surrogate = false;
+        h = hashUnits(pieces_[0].bytes, pieces_[0].units, surrogate);
+        if (!surrogate) {
+            bytes = pieces_[0].bytes;
+            units = pieces_[0].units;
+            origin = Origin::SourceAsStored;
+        }
+    }
+    if (!bytes) {
+        source.utf16(index, units_);
+        bytes = bytesOf(units_);
+        units = units_.size();
+        h = hashUnits(units_);
+    }
+    std::int64_t i = find(bytes, units, h);
     if (i < 0) {
         i = SharedStringCount();
-        append({}, false, index, h, units.size());
+        append({}, false, origin, index, h, units);
     }
     ++total_;
     sourceStrings_[index] = static_cast<std::uint32_t>(i) + 1;
@@ -132,53 +170,56 @@ std::uint32_t TSSTStringTable::AddSourceString(const SourceTexts& source, std::u
 
 std::int64_t TSSTStringTable::FindSharedString(std::u16string_view text) const {
     const std::u16string units = utf8ToUtf16(utf16ToUtf8(text));
-    return find(units, hashUnits(units));
+    return find(bytesOf(units), units.size(), hashUnits(units));
 }
 
 void TSSTStringTable::unitsOf(const Entry& e, std::u16string& out) const {
-    if (e.source != kNoSource) source_->utf16(e.source, out);
-    else utf8ToUtf16(e.text(), out);
+    if (e.origin == Origin::Utf8) utf8ToUtf16(e.text(), out);
+    else source_->utf16(e.size, out);
 }
 
-std::int64_t TSSTStringTable::find(std::u16string_view units, std::uint32_t h) const {
+std::int64_t TSSTStringTable::find(const std::uint8_t* bytes, std::size_t units, std::uint32_t h) const {
     if (index_.empty()) return -1;
     const std::size_t mask = index_.size() - 1;
     for (std::size_t slot = h & mask;; slot = (slot + 1) & mask) {
-        const std::uint32_t v = index_[slot];
-        if (v == 0) return -1;
-        const Entry& e = strings_[v - 1];
-        if (e.hash != h) continue;
-        unitsOf(e, compare_);
-        if (std::u16string_view(compare_) == units) return v - 1;
+        const Slot s = index_[slot];
+        if (s.string == 0) return -1;
+        if (s.hash != h) continue;
+        unitsOf(strings_[s.string - 1], compare_);
+        if (compare_.size() == units && (units == 0 || std::memcmp(compare_.data(), bytes, 2 * units) == 0))
+            return s.string - 1;
     }
+}
+
+void TSSTStringTable::insert(std::uint32_t string, std::uint32_t hash) {
+    const std::size_t mask = index_.size() - 1;
+    std::size_t slot = hash & mask;
+    while (index_[slot].string != 0) slot = (slot + 1) & mask;
+    index_[slot] = {string + 1, hash};
 }
 
 void TSSTStringTable::growIndex(std::size_t strings) {
     std::size_t slots = index_.empty() ? 1024 : index_.size();
     while (slots < 2 * strings) slots *= 2;
     if (slots == index_.size()) return;
-    ZeroedArray<std::uint32_t> bigger(slots);
-    const std::size_t mask = slots - 1;
-    for (std::uint32_t i = 0; i < strings_.size(); ++i) {
-        std::size_t slot = strings_[i].hash & mask;
-        while (bigger[slot] != 0) slot = (slot + 1) & mask;
-        bigger[slot] = i + 1;
-    }
-    index_ = std::move(bigger);
+    ZeroedArray<Slot> old = std::move(index_);
+    index_ = ZeroedArray<Slot>(slots);
+    for (std::size_t j = 0; j < old.size(); ++j)
+        if (old[j].string != 0) insert(old[j].string - 1, old[j].hash);
 }
 
 void TSSTStringTable::AppendSharedString(std::u16string_view text) {
     const std::string utf8 = utf16ToUtf8(text);
     utf8ToUtf16(utf8, units_);
-    append(utf8, false, kNoSource, hashUnits(units_), units_.size());
+    append(utf8, false, Origin::Utf8, 0, hashUnits(units_), units_.size());
 }
 
 // Lays the string out: its header (count and option byte) stays with the
 // first part, which takes what the current block has room for without
 // splitting a character; the rest goes to CONTINUE blocks that each start
 // with an option byte of their own.
-void TSSTStringTable::append(std::string_view utf8, bool borrowed, std::uint32_t source, std::uint32_t hash,
-                             std::size_t units) {
+void TSSTStringTable::append(std::string_view utf8, bool borrowed, Origin origin, std::uint32_t source,
+                             std::uint32_t hash, std::size_t units) {
     if (utf8.size() > std::numeric_limits<std::uint32_t>::max())
         throw std::length_error("shared string longer than 4 GiB");
     if (blocks_.empty()) {
@@ -194,14 +235,16 @@ void TSSTStringTable::append(std::string_view utf8, bool borrowed, std::uint32_t
     const std::size_t part = bytes < room ? bytes : room - (room % 2);
     if (b->stringsBegun == 0) b->firstStringOffset = b->length;
     Entry e;
-    e.utf8 = borrowed ? utf8.data() : nullptr;
-    e.utf8Size = static_cast<std::uint32_t>(utf8.size());
-    e.hash = hash;
+    e.origin = origin;
+    if (origin == Origin::Utf8) {
+        e.utf8 = borrowed || utf8.empty() ? utf8.data() : owned_.at(owned_.add(utf8)).data();
+        e.size = static_cast<std::uint32_t>(utf8.size());
+    } else {
+        e.size = source;
+    }
     e.block = static_cast<std::uint32_t>(blocks_.size() - 1);
     e.chars = static_cast<std::uint16_t>(chars);
     e.offset = b->length;
-    e.source = source;
-    if (!borrowed && !utf8.empty()) e.utf8 = owned_.at(owned_.add(utf8)).data();
     ++b->stringsBegun;
     b->length = static_cast<std::uint16_t>(b->length + 3 + part);
     for (std::size_t done = part; done < bytes;) {
@@ -210,15 +253,8 @@ void TSSTStringTable::append(std::string_view utf8, bool borrowed, std::uint32_t
         done += piece;
     }
     strings_.push_back(e);
-
-    if (2 * strings_.size() > index_.size()) {
-        growIndex(strings_.size());
-    } else {
-        const std::size_t mask = index_.size() - 1;
-        std::size_t slot = e.hash & mask;
-        while (index_[slot] != 0) slot = (slot + 1) & mask;
-        index_[slot] = static_cast<std::uint32_t>(strings_.size());
-    }
+    if (2 * strings_.size() > index_.size()) growIndex(strings_.size());
+    insert(static_cast<std::uint32_t>(strings_.size() - 1), hash);
 }
 
 std::uint64_t TSSTStringTable::TotalSize() {
@@ -278,16 +314,27 @@ void TSSTStringTable::WriteRecords(std::ostream& out, std::uint32_t sstOffset) {
     std::u16string chars;
     for (const Entry& e : strings_) {
         while (current < e.block) flush();
-        unitsOf(e, chars);
-        if (chars.size() < e.chars) throw std::logic_error("shared string changed while the table held it");
+        // The string's units as little-endian bytes: straight from the file,
+        // or converted (then in this machine's order).
+        const std::uint8_t* stored = nullptr;
+        if (e.origin == Origin::SourceAsStored) {
+            source_->pieces(e.size, pieces_);
+            if (pieces_.size() != 1 || pieces_[0].units < e.chars)
+                throw std::logic_error("source text changed while the table held it");
+            stored = pieces_[0].bytes;
+        } else {
+            unitsOf(e, chars);
+            if (chars.size() < e.chars) throw std::logic_error("shared string changed while the table held it");
+            if constexpr (std::endian::native == std::endian::little) stored = bytesOf(chars);
+        }
         storeU16(data + used, e.chars);
         data[used + 2] = 1;  // 16-bit characters
         used += 3;
         std::size_t done = 0;
         for (;;) {
             const std::size_t piece = std::min<std::size_t>(e.chars - done, (blocks_[current].length - used) / 2);
-            if constexpr (std::endian::native == std::endian::little)
-                std::memcpy(data + used, chars.data() + done, 2 * piece);
+            if (stored)
+                std::memcpy(data + used, stored + 2 * done, 2 * piece);
             else
                 for (std::size_t k = 0; k < piece; ++k) storeU16(data + used + 2 * k, chars[done + k]);
             used += 2 * piece;

@@ -21,7 +21,6 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -44,17 +43,21 @@ public:
         std::uint16_t identifier = 0;       // 0x00FC for block 0, 0x003C after
         std::uint16_t length = 0;           // data length
     };
-    static constexpr std::uint32_t kNoSource = 0xFFFFFFFFu;
+    // Where a string's characters come from.
+    enum class Origin : std::uint8_t {
+        Utf8,            // the UTF-8 text at `utf8`
+        Source,          // source text `size`, converted when written
+        SourceAsStored,  // source text `size`, whose file bytes are written as they are
+    };
     // One distinct string: its text and where its header lies.
     struct Entry {
         const char* utf8 = nullptr;
-        std::uint32_t utf8Size = 0;
-        std::uint32_t hash = 0;   // of the UTF-16 units (for the lookup table)
+        std::uint32_t size = 0;   // Utf8: its bytes; otherwise the source text's index
         std::uint32_t block = 0;
         std::uint16_t chars = 0;  // UTF-16 units written (at most kMaxChars)
         std::uint16_t offset = 0; // offset of the header in the block's data
-        std::uint32_t source = kNoSource;  // index in the source texts instead of utf8
-        std::string_view text() const { return {utf8, utf8Size}; }
+        Origin origin = Origin::Utf8;
+        std::string_view text() const { return {utf8, size}; }  // Utf8 only
     };
 
     TSSTStringTable() { ClearSharedStrings(); }
@@ -68,13 +71,11 @@ public:
     // caller has made them, is utf8ToUtf16(utf8).
     std::uint32_t AddSharedStringView(std::string_view utf8);
     std::uint32_t AddSharedStringView(std::string_view utf8, std::u16string_view units);
-    // The same for text `index` of `source`, whose UTF-16 form `units` is
-    // (source.utf16(index)); the table keeps the index, and `source` must
-    // outlive the writing. A table takes texts of one source only.
-    std::uint32_t AddSourceString(const SourceTexts& source, std::uint32_t index, std::u16string_view units);
-    // When text `index` of `source` was added before: counts one more
-    // reference and gives its index, without looking at the text again.
-    std::optional<std::uint32_t> ReuseSourceString(const SourceTexts& source, std::uint32_t index);
+    // The same for text `index` of `source` (as source.utf16(index) gives
+    // it): the table keeps the index, and `source` must outlive the writing.
+    // A text added before is found by its index without looking at it
+    // again. A table takes texts of one source only.
+    std::uint32_t AddSourceString(const SourceTexts& source, std::uint32_t index);
     // Index of a stored string equal to Text, or -1.
     std::int64_t FindSharedString(std::u16string_view text) const;
     // Stores Text (copied) as a new string without looking for an equal one.
@@ -100,10 +101,20 @@ public:
     std::uint32_t bucketPosition(std::size_t j) const { return buckets_[j]; }
 
 private:
+    // A slot of the open-addressed lookup table: 1 + the string's index (0
+    // when free) and the hash of its UTF-16 form, so probing touches only
+    // the table.
+    struct Slot {
+        std::uint32_t string;
+        std::uint32_t hash;
+    };
     std::uint32_t add(std::string_view utf8, bool borrowed, std::u16string_view units);
-    std::int64_t find(std::u16string_view units, std::uint32_t hash) const;
+    // `units` UTF-16 units at `bytes`, in the byte order of this machine.
+    std::int64_t find(const std::uint8_t* bytes, std::size_t units, std::uint32_t hash) const;
     // Lays out a new string: UTF-8 (copied unless borrowed) or a source index.
-    void append(std::string_view utf8, bool borrowed, std::uint32_t source, std::uint32_t hash, std::size_t units);
+    void append(std::string_view utf8, bool borrowed, Origin origin, std::uint32_t source, std::uint32_t hash,
+                std::size_t units);
+    void insert(std::uint32_t string, std::uint32_t hash);
     // Replaces `out` with the UTF-16 form of a stored string.
     void unitsOf(const Entry& e, std::u16string& out) const;
     Block& newBlock(std::uint16_t identifier);
@@ -116,11 +127,11 @@ private:
     ZeroedArray<std::uint32_t> sourceStrings_;
     std::u16string units_;           // scratch: a text being added
     mutable std::u16string compare_; // scratch: a stored string being compared
+    std::vector<SourceTexts::Piece> pieces_;  // scratch: a source text's pieces
     std::vector<Block> blocks_;
     std::vector<Entry> strings_;
     std::uint32_t total_ = 0;
-    // Open-addressed lookup table: string index + 1 per slot, 0 when free.
-    ZeroedArray<std::uint32_t> index_;
+    ZeroedArray<Slot> index_;
     // EXTSST: data length (0 until built), strings per bucket, bucket positions.
     std::uint16_t extSstLength_ = 0;
     std::uint16_t stringsPerBucket_ = 0;
