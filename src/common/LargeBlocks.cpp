@@ -13,7 +13,7 @@ void LargeBlockFree::operator()(std::uint8_t* p) const noexcept { std::free(p); 
 
 LargeBlockPtr allocateBlock(std::size_t size) {
     void* p = nullptr;
-    if (size >= kLargeBlock) {
+    if (size >= kHugeWorthy) {
         const std::size_t rounded = (size + kLargeBlock - 1) / kLargeBlock * kLargeBlock;
         p = std::aligned_alloc(kLargeBlock, rounded);
 #if defined(__linux__) && defined(MADV_HUGEPAGE)

@@ -33,7 +33,7 @@ void TextPool::reserve(std::size_t bytes) {
     // Rounded up to whole 2 MiB blocks when large, so the block is huge-page
     // backed; untouched room costs no memory.
     const std::size_t capacity =
-        bytes >= kLargeBlock ? (bytes + kLargeBlock - 1) / kLargeBlock * kLargeBlock : std::max(bytes, kFirstBlock);
+        bytes >= kHugeWorthy ? (bytes + kLargeBlock - 1) / kLargeBlock * kLargeBlock : std::max(bytes, kFirstBlock);
     blocks_.push_back({allocateBlock(capacity), 0, capacity});
 }
 

@@ -95,7 +95,7 @@ public:
 
     // Inspection for tests and the record dump.
     const std::vector<Block>& blocks() const { return blocks_; }
-    const std::vector<Entry>& strings() const { return strings_; }
+    const auto& strings() const { return strings_; }
     std::uint16_t extSstLength() const { return extSstLength_; }
     std::uint16_t stringsPerBucket() const { return stringsPerBucket_; }
     std::uint32_t bucketPosition(std::size_t j) const { return buckets_[j]; }
@@ -129,7 +129,7 @@ private:
     mutable std::u16string compare_; // scratch: a stored string being compared
     std::vector<SourceTexts::Piece> pieces_;  // scratch: a source text's pieces
     std::vector<Block> blocks_;
-    std::vector<Entry> strings_;
+    std::vector<Entry, LargeAllocator<Entry>> strings_;
     std::uint32_t total_ = 0;
     ZeroedArray<Slot> index_;
     // EXTSST: data length (0 until built), strings per bucket, bucket positions.
