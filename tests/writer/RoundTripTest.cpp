@@ -3,6 +3,7 @@
 // sizes. Skipped when ../shared is absent.
 #include "biff/reader/ExcelFileReader.h"
 #include "biff/writer/BookWriter.h"
+#include "common/MappedFile.h"
 
 #include <gtest/gtest.h>
 
@@ -156,14 +157,14 @@ TEST(RoundTrip, CorpusWorkbooksComeBackTheSame) {
         if (e.path().extension() == ".xls") files.push_back(e.path());
     std::sort(files.begin(), files.end());
 
-    int loaded = 0, same = 0, known = 0;
+    int loaded = 0, same = 0, known = 0, kept = 0;
     std::vector<std::string> failures;
-    for (const fs::path& file : files) {
+    for (const fs::path& path : files) {
         biff::TcxExcelFileFormat reader;
         biff::TcxExcelWriterFormat format(&reader);
         TcxSpreadSheetBook first;
         try {
-            first.loadFromFile(file.string(), format);
+            first.loadFromFile(path.string(), format);
         } catch (const std::exception&) {
             continue;  // not a BIFF8 workbook the reader loads
         }
@@ -176,21 +177,33 @@ TEST(RoundTrip, CorpusWorkbooksComeBackTheSame) {
             TcxSpreadSheetBook second;
             second.loadFromBytes({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, format);
             problem = firstDifference(first, second);
+            // A book that kept its file's shared strings undecoded saves
+            // exactly as one that decoded them at load.
+            if (problem.empty() && first.sourceTexts()) {
+                ++kept;
+                const MappedFile file(path.string(), MappedFile::Access::Whole);
+                TcxSpreadSheetBook decoded;
+                decoded.loadFromBytes(file.bytes(), format);
+                std::ostringstream again;
+                decoded.saveToStream(again, format);
+                if (again.str() != bytes) problem = "saved differently when its strings were decoded at load";
+            }
         } catch (const std::exception& e) {
             problem = std::string("save or reload failed: ") + e.what();
         }
         if (problem.empty()) {
             ++same;
-        } else if (const char* why = knownDifference(file.filename().string())) {
+        } else if (const char* why = knownDifference(path.filename().string())) {
             ++known;
-            std::cout << "known difference, " << file.filename().string() << ": " << why << "\n    " << problem
+            std::cout << "known difference, " << path.filename().string() << ": " << why << "\n    " << problem
                       << '\n';
         } else {
-            failures.push_back(file.filename().string() + ": " + problem);
+            failures.push_back(path.filename().string() + ": " + problem);
         }
     }
     std::cout << "round trip: " << files.size() << " .xls files, " << loaded << " loaded, " << same
-              << " came back the same, " << known << " with a known difference\n";
+              << " came back the same, " << known << " with a known difference; " << kept
+              << " kept their shared strings undecoded\n";
     for (const auto& f : failures) ADD_FAILURE() << f;
 }
 

@@ -3,6 +3,8 @@
 #include "biff/writer/SSTStringTable.h"
 
 #include "RecordList.h"
+#include "common/Utf8.h"
+#include "support/FakeSourceTexts.h"
 
 #include <sstream>
 
@@ -179,6 +181,41 @@ TEST(SharedStrings, ManyDistinctTextsAreFoundByLookup) {
     }
     EXPECT_EQ(t.SharedStringCount(), n);
     EXPECT_EQ(t.FindSharedString(text(260, u'b')), -1);
+}
+
+// A source text is written exactly as its UTF-8 form would be: the same
+// characters (lone surrogates as U+FFFD), the same layout, and equal texts
+// found equal whichever way they came in.
+TEST(SharedStrings, SourceTextsWriteAsTheirUtf8Form) {
+    using gridmont::test::FakeSourceTexts;
+    FakeSourceTexts source;
+    const std::u16string lone = text(300, u'k') + char16_t(0xDC01) + u"end";
+    source.addWide(text(300, u'a'));                                          // as stored
+    source.add({{text(200, u'b'), false}, {text(9000, u'\u0436'), true}});   // 8-bit then 16-bit, over a record
+    source.addWide(lone);                                                    // converted: a lone surrogate
+    source.addWide(text(300, u'a'));                                         // equal to text 0
+    source.addWide(text(300, u'k') + u"\uFFFDend");                          // equal to text 2 as written
+    source.addWide(text(40000, u'z'));                                       // cut at 32,767 characters
+
+    TSSTStringTable fromSource, fromUtf8;
+    std::vector<std::uint32_t> a, b;
+    for (std::uint32_t i = 0; i < source.size(); ++i) a.push_back(fromSource.AddSourceString(source, i));
+    for (std::uint32_t i = 0; i < source.size(); ++i) b.push_back(fromUtf8.AddSharedStringView(source.utf8(i)));
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a, (std::vector<std::uint32_t>{0, 1, 2, 0, 2, 3}));
+    EXPECT_EQ(fromSource.TotalSize(), fromUtf8.TotalSize());
+    std::ostringstream x, y;
+    fromSource.WriteRecords(x, 500);
+    fromUtf8.WriteRecords(y, 500);
+    EXPECT_TRUE(x.str() == y.str());
+
+    // A text typed in the book finds the source text it equals, and a source
+    // text added again is counted, not stored.
+    EXPECT_EQ(fromSource.AddSharedStringView(gridmont::utf16ToUtf8(text(300, u'a'))), 0u);
+    EXPECT_EQ(fromSource.AddSourceString(source, 1), 1u);
+    EXPECT_EQ(fromSource.SharedStringCount(), 4u);
+    EXPECT_EQ(fromSource.TotalReferences(), 8u);
+    EXPECT_EQ(readBack(written(fromSource, 0))[2], text(300, u'k') + u"\uFFFDend");
 }
 
 }  // namespace

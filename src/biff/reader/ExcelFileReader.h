@@ -39,10 +39,11 @@ public:
     // Lets the book keep the shared strings undecoded (SourceTexts): `owner`
     // keeps the assigned stream's bytes alive, and `keptBytes` is how much
     // memory it holds. The table is kept when it is at least a quarter of
-    // that; a smaller one is decoded into the cells as they are read, so a
-    // workbook of mostly numbers does not keep its whole file for a few
-    // texts.
+    // that or that is at most kSmallKeptBytes; otherwise it is decoded into
+    // the cells as they are read, so a large workbook of mostly numbers does
+    // not keep its whole file for a few texts.
     void KeepSharedStrings(std::shared_ptr<const void> owner, std::size_t keptBytes);
+    static constexpr std::size_t kSmallKeptBytes = std::size_t{4} << 20;
 
     // The record loop. Reports 100 % at its end, also when a record fails.
     virtual void ReadWorkbook();

@@ -188,11 +188,13 @@ void TcxExcelFileReader::readDateMode(std::span<const std::uint8_t> data) {
 
 // [MS-XLS] 2.4.265 SST; a later SST replaces the strings of an earlier one.
 // Only the first table can become the book's source texts: cells already
-// read refer to it by index.
+// read refer to it by index. Keeping a small file costs next to nothing, so
+// its table is always kept.
 void TcxExcelFileReader::readSstRecord(const Record& record) {
     sst_ = readSst(record, stream_.hasMore(), [this](std::size_t position) { report(position); });
     sstInBook_ = false;
-    if (sstOwner_ && !book_.sourceTexts() && sst_.size() > 0 && sst_.bytes() >= sstKeptBytes_ / 4) {
+    if (sstOwner_ && !book_.sourceTexts() && sst_.size() > 0 &&
+        (sst_.bytes() >= sstKeptBytes_ / 4 || sstKeptBytes_ <= kSmallKeptBytes)) {
         book_.setSourceTexts(std::make_shared<const BiffSourceTexts>(sstOwner_, std::move(sst_)));
         sst_ = SharedStrings();
         sstInBook_ = true;
