@@ -57,7 +57,6 @@ public:
     // After the loop.
     bool unknownFunction() const { return formulas_.unknownFunctionSeen(); }
     std::vector<std::string> warnings() const;
-    const SharedStrings& sharedStrings() const { return sst_; }
     const StyleTables& styleTables() const { return styles_; }
 
 private:

@@ -4,7 +4,6 @@
 #include "biff/reader/RecordIds.h"
 #include "biff/reader/RecordStream.h"
 #include "common/LittleEndian.h"
-
 #include "common/Utf8.h"
 
 #include <algorithm>

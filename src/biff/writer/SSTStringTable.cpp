@@ -124,8 +124,7 @@ std::uint32_t TSSTStringTable::AddSourceString(const SourceTexts& source, std::u
     if (index >= source.size()) throw std::out_of_range("source text " + std::to_string(index));
     if (!source_) {
         // Typically most of the source's texts are coming: room for all of
-        // them up front spares the table its step-by-step growth (untouched
-        // room costs nothing).
+        // them up front spares the table its step-by-step growth.
         source_ = &source;
         sourceStrings_ = ZeroedArray<std::uint32_t>(source.size());
         strings_.reserve(strings_.size() + source.size());
