@@ -28,14 +28,19 @@ public:
 
     std::span<const std::uint8_t> bytes() const { return {data_, size_}; }
     const std::string& path() const { return path_; }
+    // Whether the bytes are a mapping of the file rather than a copy in
+    // memory. A mapping follows the file: if another program truncates it,
+    // reading the lost part kills the process (SIGBUS), so only copies are
+    // kept beyond the work at hand.
+    bool mapped() const { return mapping_ != nullptr; }
 
 private:
     std::string path_;
     const std::uint8_t* data_ = nullptr;
     std::size_t size_ = 0;
     void* mapping_ = nullptr;
-    std::vector<std::uint8_t> buffer_;
-    LargeBlockPtr block_;  // Whole  // for files that cannot be mapped (pipes, empty files)
+    std::vector<std::uint8_t> buffer_;  // files that cannot be mapped (pipes, empty files)
+    LargeBlockPtr block_;               // Whole
 };
 
 }  // namespace gridmont

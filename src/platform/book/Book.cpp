@@ -93,11 +93,10 @@ void TcxSpreadSheetBook::loadFromFile(const std::string& path, IcxBookFormat& fo
     if (!std::filesystem::is_regular_file(path, ec))
         throw ESpreadSheetError(BookErrorCode::InvalidFileName,
                                 formatMessage(BookErrorCode::InvalidFileName, path), "no such file");
-    // Mapped, not read into a fresh buffer: the loader parses the file in
-    // place, and a buffer the size of the file would cost a page fault per
-    // 4 KiB before parsing starts.
-    // Shared with the format, which may leave the file's texts in it for
-    // the book to decode when they are first read.
+    // Read whole into huge-page memory, which the loader parses in place.
+    // It is shared with the format, which may leave the file's texts in it
+    // for the book to decode when they are first read; not when it is a
+    // mapping (files over 2 GiB), which must not outlive the load.
     std::shared_ptr<const MappedFile> file;
     try {
         file = std::make_shared<const MappedFile>(path, MappedFile::Access::Whole);
@@ -105,7 +104,8 @@ void TcxSpreadSheetBook::loadFromFile(const std::string& path, IcxBookFormat& fo
         throw ESpreadSheetError(BookErrorCode::InvalidFileName, formatMessage(BookErrorCode::InvalidFileName, path),
                                 e.what());
     }
-    loadFromBytes(file->bytes(), format, file);
+    const std::span<const std::uint8_t> bytes = file->bytes();
+    loadFromBytes(bytes, format, file->mapped() ? nullptr : std::shared_ptr<const void>(std::move(file)));
 }
 
 void TcxSpreadSheetBook::loadFromBytes(std::span<const std::uint8_t> bytes, IcxBookFormat& format,
