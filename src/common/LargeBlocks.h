@@ -7,9 +7,9 @@
 // 2 MiB with one page and a large buffer takes far fewer faults.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>

@@ -1,7 +1,9 @@
 // Internal: one sheet's storage. Cells are kept column by column in chunks of
-// 128 rows (16 bytes a cell); texts live in the sheet's TextPool and formulas
-// in the engine, and the cell refers to them by id, so a numeric cell costs 16 bytes plus its share
-// of the chunk.
+// 128 rows (16 bytes a cell). Texts of up to 8 bytes live in the cell; longer
+// ones in the sheet's TextPool, or, when they came from the loaded file's
+// shared strings, in the book's source texts; formulas live in the engine.
+// The cell refers to them by id, so a numeric cell costs 16 bytes plus its
+// share of the chunk.
 #pragma once
 
 #include "common/LargeBlocks.h"
