@@ -24,7 +24,7 @@ TBiff8Format::~TBiff8Format() = default;
 
 BookLoadResult TBiff8Format::load(IcxSpreadSheetBook& book, std::span<const std::uint8_t> bytes,
                                   const TcxProgressEvent& progress) {
-    return parts_->reader.load(book, bytes, progress);
+    return loadShared(book, nullptr, bytes, progress);
 }
 
 BookLoadResult TBiff8Format::loadShared(IcxSpreadSheetBook& book, std::shared_ptr<const void> owner,

@@ -172,23 +172,26 @@ SharedStrings readSst(const Record& sst, bool recordFollows, const std::function
     return strings;
 }
 
-void SharedStrings::decode(std::size_t index, std::string& out) const {
-    out.clear();
+// Hands each run of string `index`'s characters to piece(bytes, count,
+// wide). The walk in readSst passed over these very bytes, so nothing here
+// can run past the data.
+template <class Fn>
+void SharedStrings::forEachPiece(std::size_t index, Fn&& piece) const {
     const Start at = starts_[index];
-    // The walk in readSst passed over these very bytes, so nothing here can
-    // run past the data.
     SstCursor cur(data_, at.header, at.segmentEnd);
     const StringHeader h = readHeader(cur);
-    out.reserve(h.count);
-    cur.chars(h.count, h.wide, [&out](const std::uint8_t* p, std::size_t n, bool wide) { appendUtf8(out, p, n, wide); });
+    cur.chars(h.count, h.wide, piece);
+}
+
+void SharedStrings::decode(std::size_t index, std::string& out) const {
+    out.clear();
+    out.reserve(counts_[index]);
+    forEachPiece(index, [&out](const std::uint8_t* p, std::size_t n, bool wide) { appendUtf8(out, p, n, wide); });
 }
 
 void SharedStrings::pieces(std::size_t index, std::vector<SourceTexts::Piece>& out) const {
     out.clear();
-    const Start at = starts_[index];
-    SstCursor cur(data_, at.header, at.segmentEnd);
-    const StringHeader h = readHeader(cur);
-    cur.chars(h.count, h.wide, [&out](const std::uint8_t* p, std::size_t n, bool wide) {
+    forEachPiece(index, [&out](const std::uint8_t* p, std::size_t n, bool wide) {
         if (n > 0) out.push_back({p, n, wide});
     });
 }

@@ -57,6 +57,8 @@ public:
 
 private:
     friend SharedStrings readSst(const Record&, bool, const std::function<void(std::size_t)>&);
+    template <class Fn>
+    void forEachPiece(std::size_t index, Fn&& piece) const;
     struct Start {
         std::uint32_t header;      // offset of the string's header in the record's data
         std::uint32_t segmentEnd;  // end of the SST or CONTINUE data holding it

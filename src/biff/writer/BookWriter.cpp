@@ -112,8 +112,7 @@ void WriteBook(const IcxSpreadSheetBook& book, std::ostream& out, const TcxProgr
 
 BookLoadResult TcxExcelWriterFormat::load(IcxSpreadSheetBook& book, std::span<const std::uint8_t> bytes,
                                           const TcxProgressEvent& progress) {
-    if (!loader_) throw std::logic_error("this BIFF8 format has no reader");
-    return loader_->load(book, bytes, progress);
+    return loadShared(book, nullptr, bytes, progress);
 }
 
 BookLoadResult TcxExcelWriterFormat::loadShared(IcxSpreadSheetBook& book, std::shared_ptr<const void> owner,
