@@ -192,7 +192,11 @@ bool isSaveTemporaryName(std::string_view name) {
 
 void setSaveStageHook(void (*hook)(SaveStage)) { gStageHook.store(hook); }
 
-std::string saveAtomically(const std::string& path, const std::function<void(std::ostream&)>& write) {
+namespace {
+
+// The save itself: `produce` fills the temporary file, given its open
+// descriptor and its path; the rest is as the header says.
+std::string saveThrough(const std::string& path, const std::function<void(int fd, const std::string& temporary)>& produce) {
     const std::string name = nameOf(path);
     if (name.empty() || name == "." || name == "..")
         throw SaveError(SaveError::Reason::NoFileName, "Cannot save file \"" + path + "\". No file name given");
@@ -236,19 +240,7 @@ std::string saveAtomically(const std::string& path, const std::function<void(std
             ::fchmod(fd, newFileMode());
         }
         stage(SaveStage::TemporaryCreated);
-        {
-            FileOutputBuffer buffer(fd);
-            std::ostream out(&buffer);
-            try {
-                write(out);
-                out.flush();
-            } catch (...) {
-                if (buffer.error() != 0) throw failed(path, buffer.error());
-                throw;
-            }
-            if (buffer.error() != 0) throw failed(path, buffer.error());
-            if (!out) throw failed(path, EIO);
-        }
+        produce(fd, temporary);
         stage(SaveStage::Written);
         if (::fsync(fd) != 0) throw failed(path, errno, "flushing the new file to the disk");
         if (::close(std::exchange(fd, -1)) != 0) throw failed(path, errno);
@@ -271,6 +263,30 @@ std::string saveAtomically(const std::string& path, const std::function<void(std
             throw failed(path, error, "flushing the folder " + folder + " after the rename");
     }
     return target;
+}
+
+}  // namespace
+
+std::string saveAtomically(const std::string& path, const std::function<void(std::ostream&)>& write) {
+    return saveThrough(path, [&](int fd, const std::string&) {
+        FileOutputBuffer buffer(fd);
+        std::ostream out(&buffer);
+        try {
+            write(out);
+            out.flush();
+        } catch (...) {
+            if (buffer.error() != 0) throw failed(path, buffer.error());
+            throw;
+        }
+        if (buffer.error() != 0) throw failed(path, buffer.error());
+        if (!out) throw failed(path, EIO);
+    });
+}
+
+std::string saveAtomicallyByName(const std::string& path, const std::function<void(const std::string&)>& write) {
+    // The descriptor stays open for the flush: the writer opens, writes and
+    // closes the file by its name, and the data reaches the same inode.
+    return saveThrough(path, [&](int, const std::string& temporary) { write(temporary); });
 }
 
 }  // namespace gridmont

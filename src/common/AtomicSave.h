@@ -60,6 +60,12 @@ private:
 // the path written: `path`, or the file a symbolic link `path` points to.
 std::string saveAtomically(const std::string& path, const std::function<void(std::ostream&)>& write);
 
+// The same for writers that want a file name (SQLite, libxlsxwriter):
+// `write` is given the temporary file's path (an empty file) and writes the
+// whole content there, closing it before it returns; everything else is as
+// for saveAtomically.
+std::string saveAtomicallyByName(const std::string& path, const std::function<void(const std::string&)>& write);
+
 // The temporary files of saves are named ".gridmont-" + (a part of) the
 // target's name + "." + six letters or digits.
 bool isSaveTemporaryName(std::string_view fileName);

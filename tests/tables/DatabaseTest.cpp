@@ -2,6 +2,7 @@
 // refused names, typed columns, lazy loading, and SQL that may only read.
 #include "Fixtures.h"
 
+#include "common/AtomicSave.h"
 #include "platform/tables/Database.h"
 #include "platform/tables/TableError.h"
 
@@ -242,8 +243,8 @@ TEST_F(Database, ExportReplacesTheTargetOnlyWhenComplete) {
     try {
         exportDatabase(unwritable, (dir / "no/such/folder/out.db").string());
         FAIL() << "written";
-    } catch (const TableError& e) {
-        EXPECT_EQ(e.code(), TableErrc::CannotWrite);
+    } catch (const SaveError& e) {
+        EXPECT_EQ(e.reason(), SaveError::Reason::Failed);
         EXPECT_NE(std::string(e.what()).find("no/such/folder/out.db"), std::string::npos) << e.what();
     }
 

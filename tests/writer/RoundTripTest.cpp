@@ -4,6 +4,7 @@
 #include "biff/reader/ExcelFileReader.h"
 #include "biff/writer/BookWriter.h"
 #include "common/MappedFile.h"
+#include "platform/book/formula/FormulaEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -156,6 +157,12 @@ const char* knownDifference(const std::string& file) {
 }
 
 TEST(RoundTrip, CorpusWorkbooksComeBackTheSame) {
+    // NOW() is recalculated at every load: one fixed clock keeps the loads
+    // and saves compared here alike whatever the time between them.
+    setDefaultFormulaClock([] { return LocalDateTime{2024, 3, 1, 12, 0, 0}; });
+    struct RestoreClock {
+        ~RestoreClock() { setDefaultFormulaClock(nullptr); }
+    } restoreClock;
     const char* shared = std::getenv("GRIDMONT_SHARED_DIR");
     const fs::path corpus = fs::path(shared ? shared : GRIDMONT_SHARED_DIR) / "corpus";
     if (!fs::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;

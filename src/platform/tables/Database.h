@@ -101,10 +101,10 @@ void writeTable(sqlite3* db, const Workbook& book, const Table& table, ProgressT
 
 // Writes every table of the connection's workbook into a new SQLite
 // database file at `path`: the same tables, column types and values queries
-// see. The file is made beside `path` and renamed over it only when
-// complete and on disk, so `path` is either untouched or the whole database.
-// Opens the connection if needed. Throws TableError (CannotWrite naming
-// `path` and the reason, or the workbook's own errors).
+// see. The file is saved as every output is (common/AtomicSave.h), so
+// `path` is either untouched or the whole database. Opens the connection if
+// needed. Throws the workbook's own errors, SaveError when the file cannot
+// be made, TableError CannotWrite (naming `path`) when SQLite fails.
 void exportDatabase(Connection& connection, const std::string& path);
 
 // A result value: null, an integer, a real or a text.

@@ -3,6 +3,7 @@
 #include "common/Utf8.h"
 
 #include <algorithm>
+#include <atomic>
 #include <ctime>
 #include <random>
 #include <tuple>
@@ -16,7 +17,14 @@
 
 namespace gridmont {
 
+namespace {
+std::atomic<LocalDateTime (*)()> gDefaultClock{nullptr};
+}  // namespace
+
+void setDefaultFormulaClock(LocalDateTime (*clock)()) { gDefaultClock.store(clock); }
+
 LocalDateTime FormulaContext::now() const {
+    if (const auto clock = gDefaultClock.load()) return clock();
     const std::time_t t = std::time(nullptr);
     std::tm tm{};
     localtime_r(&t, &tm);

@@ -94,6 +94,11 @@ public:
     virtual LocalDateTime now() const;
 };
 
+// Replaces the system clock that FormulaContext::now() reads by default
+// (nullptr restores it). For tests that load a workbook twice and compare:
+// NOW() and TODAY() then give the same value both times.
+void setDefaultFormulaClock(LocalDateTime (*clock)());
+
 using FormulaId = std::uint32_t;
 inline constexpr FormulaId kNoFormula = 0xFFFFFFFFu;
 
