@@ -134,6 +134,7 @@ void TfrmMain::buildItems() {
         {"miNew", "New...", "New", kStandard, QKeySequence(Qt::CTRL | Qt::Key_N), QStyle::SP_FileIcon},
         {"miOpen", "Open...", "Open", kStandard, QKeySequence(Qt::CTRL | Qt::Key_O), QStyle::SP_DialogOpenButton},
         {"miSave", "Save", "Save", kXLMgmt, QKeySequence(Qt::CTRL | Qt::Key_S), QStyle::SP_DialogSaveButton},
+        {"miSaveAs", "Save As...", "Save As", kXLMgmt, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), none},
         {"miExit", "Exit", "Exit", kStandard, {}, QStyle::SP_DialogCloseButton},
         {"miCut", "Cut", "Cut", kXLMgmt, QKeySequence(Qt::CTRL | Qt::Key_X), none},
         {"miCopy", "Copy", "Copy", kXLMgmt, QKeySequence(Qt::CTRL | Qt::Key_C), none},
@@ -173,6 +174,7 @@ void TfrmMain::buildItems() {
     connect(item(QStringLiteral("miNew")), &QAction::triggered, this, &TfrmMain::miNewClick);
     connect(item(QStringLiteral("miOpen")), &QAction::triggered, this, &TfrmMain::miOpenClick);
     connect(item(QStringLiteral("miSave")), &QAction::triggered, this, &TfrmMain::miSaveClick);
+    connect(item(QStringLiteral("miSaveAs")), &QAction::triggered, this, &TfrmMain::miSaveAsClick);
     connect(item(QStringLiteral("miCheck")), &QAction::triggered, this, &TfrmMain::miCheckClick);
     installEditCommands(*this);
     installGridCommands(*this);
@@ -207,7 +209,7 @@ void TfrmMain::buildMenus() {
     QMenuBar* main = menuBar();
     main->setObjectName(QStringLiteral("Main"));
     QMenu* file = makeMenu("miFile", QStringLiteral("&File"));
-    fill(file, {"miNew", "miOpen", "miSave", nullptr, "miExit"});
+    fill(file, {"miNew", "miOpen", "miSave", "miSaveAs", nullptr, "miExit"});
     QMenu* edit = makeMenu("miEdit", QStringLiteral("Edit"));
     fill(edit, {"miCut", "miCopy", "miPaste", nullptr, "miDelCellsSL", "miDelCellsSU", "miDelRow",
                 "miDelCol", nullptr, "miInsCellsSR", "miInsCellsSD", "miInsRow", "miInsCol"});
@@ -486,6 +488,11 @@ void TfrmMain::miOpenClick() {
 
 void TfrmMain::miSaveClick() {
     runCommand([this] { saveWorkbook(*this); });
+    emit commandFinished();
+}
+
+void TfrmMain::miSaveAsClick() {
+    runCommand([this] { saveWorkbookAs(*this); });
     emit commandFinished();
 }
 

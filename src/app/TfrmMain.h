@@ -125,6 +125,7 @@ public slots:
     void miNewClick();
     void miOpenClick();
     void miSaveClick();
+    void miSaveAsClick();
     void miCheckClick();
     void miExitClick();
     void miHelpContClick();

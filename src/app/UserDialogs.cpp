@@ -53,6 +53,10 @@ QString QtUserDialogs::saveFileNameFrom(QWidget* parent, const QString& filter, 
     return QFileDialog::getSaveFileName(parent, QString(), initialName, filter);
 }
 
+QString QtUserDialogs::saveFileNameAndFilter(QWidget* parent, const QString& filters, QString* selectedFilter) {
+    return QFileDialog::getSaveFileName(parent, QString(), QString(), filters, selectedFilter);
+}
+
 bool UserDialogs::runModal(QDialog& dialog) {
     return dialog.exec() == QDialog::Accepted;
 }

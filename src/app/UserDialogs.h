@@ -36,6 +36,14 @@ public:
     // could be started.
     virtual bool openExternal(const QUrl& url) = 0;
 
+    // The file-save dialog with several filters (";;" between them);
+    // `selectedFilter` starts as the filter shown first and receives the one
+    // the user left chosen. By default the plain save dialog.
+    virtual QString saveFileNameAndFilter(QWidget* parent, const QString& filters, QString* selectedFilter) {
+        (void)selectedFilter;
+        return saveFileName(parent, filters);
+    }
+
     // The file-save dialog starting on `initialName`; by default the plain
     // save dialog.
     virtual QString saveFileNameFrom(QWidget* parent, const QString& filter, const QString& initialName) {
@@ -56,6 +64,7 @@ public:
     QString openFileName(QWidget* parent, const QString& filter) override;
     QString saveFileName(QWidget* parent, const QString& filter) override;
     QString saveFileNameFrom(QWidget* parent, const QString& filter, const QString& initialName) override;
+    QString saveFileNameAndFilter(QWidget* parent, const QString& filters, QString* selectedFilter) override;
     bool openExternal(const QUrl& url) override;
 };
 

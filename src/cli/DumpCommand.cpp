@@ -7,6 +7,7 @@
 #include "biff/reader/ExcelFileReader.h"
 #include "common/MappedFile.h"
 #include "platform/book/Book.h"
+#include "platform/book/NumberFormat.h"
 #include "platform/tables/Import.h"
 #include "probe/XLSRead.h"
 
@@ -194,6 +195,10 @@ void dumpSheetJson(Out& out, TcxSpreadSheetBook& book, int index) {
         }
         out << ", \"display\": ";
         jsonString(out, book.displayText(index, col, row));
+        if (const std::uint16_t format = sheet.cellStyle(col, row).Format; format != kFormatGeneral) {
+            out << ", \"format\": ";
+            jsonString(out, book.numberFormats().code(format));
+        }
         out << '}';
         first = false;
     });

@@ -56,7 +56,7 @@ constexpr OptionHelp kConvertOptions[] = {
 };
 constexpr OptionHelp kDumpOptions[] = {
     {"--json", "One JSON object: version, sheets with name, visible, merged ranges and cells "
-               "(ref, kind, value, formula, display)."},
+               "(ref, kind, value, formula, display and, unless General, the number format's code)."},
     {"--sheet N", "Only the N-th sheet, counting from 1."},
 };
 constexpr OptionHelp kCheckOptions[] = {

@@ -1,15 +1,11 @@
 #include "convert/CsvWriter.h"
 
-#include "common/FileOutput.h"
-#include "convert/AtomicFile.h"
-#include "convert/ConvertErrors.h"
+#include "common/AtomicSave.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <ostream>
 
 namespace gridmont::convert {
@@ -46,7 +42,9 @@ void appendField(std::string& line, std::string_view field) {
     line += '"';
 }
 
-bool isStyledBlank(const TcxSSCellRec& c) { return c.Kind == TcxSSCellKind::Text && c.Text.empty() && c.SourceText == TcxSSCellRec::kNoSourceText; }
+bool isStyledBlank(const TcxSSCellRec& c) {
+    return c.Kind == TcxSSCellKind::Text && c.Text.empty() && c.SourceText == TcxSSCellRec::kNoSourceText;
+}
 
 }  // namespace
 
@@ -80,18 +78,7 @@ void writeCsv(const TcxSpreadSheetBook& book, int sheet, std::ostream& out, cons
 }
 
 void writeCsvFile(const TcxSpreadSheetBook& book, int sheet, const std::string& path, const CsvOptions& options) {
-    AtomicFile file(path);
-    int error = 0;
-    {
-        FileOutputBuffer buffer(file.descriptor());
-        std::ostream out(&buffer);
-        writeCsv(book, sheet, out, options);
-        out.flush();
-        error = buffer.error();
-        if (!out && error == 0) error = EIO;
-    }
-    if (error != 0) throw EConvertError(ConvertErrorCode::CannotSave, path, std::string("write failed: ") + std::strerror(error));
-    file.commit();
+    saveAtomically(path, [&](std::ostream& out) { writeCsv(book, sheet, out, options); });
 }
 
 std::vector<std::string> csvSheetPaths(const IcxSpreadSheetBook& book, const std::string& path) {

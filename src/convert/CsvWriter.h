@@ -27,8 +27,8 @@ struct CsvOptions {
 // Writes sheet `sheet` (from 0) to `out`.
 void writeCsv(const TcxSpreadSheetBook& book, int sheet, std::ostream& out, const CsvOptions& options);
 
-// Writes sheet `sheet` to the file `path`, beside it first and renamed over
-// it when complete. Throws EConvertError(CannotSave) with the reason.
+// Writes sheet `sheet` to the file `path` through saveAtomically (complete
+// or not at all). Throws SaveError naming the file and the reason.
 void writeCsvFile(const TcxSpreadSheetBook& book, int sheet, const std::string& path, const CsvOptions& options);
 
 // The files a workbook's sheets go to when each gets its own: `path` itself

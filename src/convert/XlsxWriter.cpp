@@ -1,6 +1,6 @@
 #include "convert/XlsxWriter.h"
 
-#include "convert/AtomicFile.h"
+#include "common/AtomicSave.h"
 #include "convert/ConvertErrors.h"
 #include "convert/XlsxFixups.h"
 #include "convert/XlsxLibrary.h"
@@ -9,10 +9,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
+#include <unistd.h>
 #include <utility>
 
 namespace gridmont::convert {
@@ -33,6 +39,7 @@ struct LeftOut {
     int overlappingMerges = 0;
     int unreadFormulas = 0;
     int infiniteNumbers = 0;
+    bool fontCharsets = false;
     std::vector<std::string> names;
 
     std::vector<std::string> phrases() const {
@@ -43,13 +50,15 @@ struct LeftOut {
         if (workbookProtection) out.emplace_back("workbook protection");
         count(showFormulas, "a sheet's formula view", "sheets' formula views");
         count(hiddenHeadings, "a sheet's hidden row and column headings", "sheets' hidden row and column headings");
-        count(renamedSheets, "a sheet name .xlsx does not allow (renamed)", "sheet names .xlsx does not allow (renamed)");
+        count(renamedSheets, "a sheet name .xlsx does not allow (renamed)",
+              "sheet names .xlsx does not allow (renamed)");
         if (shownHiddenSheet) out.emplace_back("the hidden state of the first sheet (every sheet was hidden)");
         count(overlappingMerges, "a merged range overlapping another", "merged ranges overlapping others");
         count(unreadFormulas, "a formula the book could not read (kept as text)",
               "formulas the book could not read (kept as text)");
         count(infiniteNumbers, "a number that is not finite (written as #NUM!)",
               "numbers that are not finite (written as #NUM!)");
+        if (fontCharsets) out.emplace_back("fonts' character sets");
         for (const std::string& n : names) out.push_back("defined name " + n);
         return out;
     }
@@ -153,8 +162,8 @@ bool isXlsxBuiltinFormat(std::uint16_t f) {
 // One libxlsxwriter format per style of the book, made when first used.
 class Formats {
 public:
-    Formats(const XlsxLibrary& x, lxw_workbook* wb, const IcxSpreadSheetBook& book)
-        : x_(x), wb_(wb), palette_(book.palette()), numberFormats_(book.numberFormats()) {}
+    Formats(const XlsxLibrary& x, lxw_workbook* wb, const IcxSpreadSheetBook& book, LeftOut& leftOut)
+        : x_(x), wb_(wb), palette_(book.palette()), numberFormats_(book.numberFormats()), leftOut_(leftOut) {}
 
     lxw_format* of(const TcxSSCellStyleRec* style) {
         if (style == last_) return lastFormat_;
@@ -177,11 +186,16 @@ private:
         return f;
     }
 
+    // A format .xlsx knows by number goes by number, unless the workbook
+    // gave that number a code of its own; the locale's dates (14, 22) go by
+    // number whatever code the file stored, as the book shows them.
     void numberFormat(lxw_format* f, std::uint16_t format) {
         if (format == kFormatGeneral) return;
-        if (isXlsxBuiltinFormat(format)) {
+        const std::string_view code = numberFormats_.code(format);
+        if (isXlsxBuiltinFormat(format) &&
+            (format == 14 || format == 22 || code == builtinFormatString(format))) {
             x_.format_set_num_format_index(f, static_cast<std::uint8_t>(format));
-        } else if (const std::string_view code = numberFormats_.code(format); code != "General") {
+        } else if (code != "General") {
             // The book's code for the index: the workbook's own or built in.
             x_.format_set_num_format(f, std::string(code).c_str());
         }
@@ -195,6 +209,9 @@ private:
         if (font.Style & kFontItalic) x_.format_set_italic(f);
         if (font.Style & kFontUnderline) x_.format_set_underline(f, LXW_UNDERLINE_SINGLE);
         if (font.Style & kFontStrikeOut) x_.format_set_font_strikeout(f);
+        // 0 (ANSI) and 1 (the system's default) need no mention; others
+        // libxlsxwriter 1.1.4 does not write (it takes them and leaves them out).
+        if (font.Charset > 1) leftOut_.fontCharsets = true;
     }
 
     void alignment(lxw_format* f, const TcxSSCellStyleRec& s) {
@@ -254,6 +271,7 @@ private:
     lxw_workbook* wb_;
     const TcxSSPalette& palette_;
     const NumberFormatTable& numberFormats_;
+    LeftOut& leftOut_;
     std::unordered_map<const TcxSSCellStyleRec*, lxw_format*> formats_;
     const TcxSSCellStyleRec* last_ = nullptr;
     lxw_format* lastFormat_ = nullptr;
@@ -377,13 +395,24 @@ private:
     // Merged ranges, recorded before any row: nothing is written into
     // their cells (empty text, no format), so the cells keep their values.
     // Excel refuses a file whose merged ranges overlap: later ones that
-    // overlap an earlier one are left out.
+    // overlap an earlier one are left out. The kept ranges are filed by
+    // bands of rows, so that a sheet of many merges compares each new range
+    // with its neighbours only.
     void merges() {
+        if (sheet_.mergedRanges().empty()) return;
+        constexpr int kBandRows = 64;
         std::vector<CellRange> kept;
+        std::vector<std::vector<std::uint32_t>> bands(kSheetRows / kBandRows);
         for (const CellRange& m : sheet_.mergedRanges()) {  // right and bottom exclusive
             const CellRange r{m.left, m.top, m.right - 1, m.bottom - 1};
             if (r.right < r.left || r.bottom < r.top || (r.left == r.right && r.top == r.bottom)) continue;
-            if (std::any_of(kept.begin(), kept.end(), [&](const CellRange& k) { return rangesIntersect(k, r); })) {
+            const auto band = [](int row) {
+                return static_cast<std::size_t>(std::clamp(row, 0, kSheetRows - 1) / kBandRows);
+            };
+            bool overlaps = false;
+            for (std::size_t b = band(r.top); b <= band(r.bottom) && !overlaps; ++b)
+                for (const std::uint32_t k : bands[b]) overlaps = overlaps || rangesIntersect(kept[k], r);
+            if (overlaps) {
                 ++leftOut_.overlappingMerges;
                 continue;
             }
@@ -391,6 +420,8 @@ private:
                                            static_cast<lxw_row_t>(r.bottom), static_cast<lxw_col_t>(r.right), "",
                                            nullptr),
                   "merged ranges");
+            for (std::size_t b = band(r.top); b <= band(r.bottom); ++b)
+                bands[b].push_back(static_cast<std::uint32_t>(kept.size()));
             kept.push_back(r);
         }
     }
@@ -539,7 +570,8 @@ bool readsAsReference(std::string_view name) {
     const bool allDigits = std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
     if (letters >= 1 && letters <= 3 && !digits.empty() && allDigits && digits.size() <= 7) {
         int col = 0;
-        for (std::size_t i = 0; i < letters; ++i) col = col * 26 + (std::toupper(static_cast<unsigned char>(name[i])) - 'A' + 1);
+        for (std::size_t i = 0; i < letters; ++i)
+            col = col * 26 + (std::toupper(static_cast<unsigned char>(name[i])) - 'A' + 1);
         if (col <= 16384 && std::stol(std::string(digits)) <= 1048576) return true;
     }
     // R, C, R1, C1, R1C1, RC...
@@ -557,6 +589,37 @@ bool readsAsReference(std::string_view name) {
     return (row || col) && i == name.size();
 }
 
+// The file libxlsxwriter writes (it takes a file name), in the system's
+// temporary folder; the target gets a copy of it through saveAtomically.
+class ScratchFile {
+public:
+    explicit ScratchFile(const std::string& target) {
+        std::string name = (std::filesystem::temp_directory_path() / "gridmont-xlsx-XXXXXX").string();
+        const int fd = ::mkstemp(name.data());
+        if (fd < 0) throw EConvertError(ConvertErrorCode::CannotSave, target, std::strerror(errno));
+        ::close(fd);
+        path_ = std::move(name);
+    }
+    ~ScratchFile() { ::unlink(path_.c_str()); }
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// The scratch file into the target's stream, as it is or through the
+// fix-ups.
+void copyToTarget(const std::string& scratch, std::ostream& out, std::span<const ZipEdit> edits) {
+    if (!edits.empty()) {
+        rewriteZip(scratch, out, edits);
+        return;
+    }
+    std::ifstream in(scratch, std::ios::binary);
+    if (!in || !(out << in.rdbuf())) throw Error("Cannot copy the written workbook", scratch);
+}
+
 void defineNames(const XlsxLibrary& x, lxw_workbook* wb, const IcxSpreadSheetBook& book,
                  const std::vector<std::string>& sheetNames, LeftOut& leftOut) {
     for (const TcxSSNameDefinition& n : book.names()) {
@@ -565,7 +628,8 @@ void defineNames(const XlsxLibrary& x, lxw_workbook* wb, const IcxSpreadSheetBoo
             continue;
         }
         const CellRange& a = n.Area;
-        std::string ref = "=" + quotedSheet(sheetNames[static_cast<std::size_t>(n.Sheet)]) + "!" + absoluteRef(a.left, a.top);
+        std::string ref =
+            "=" + quotedSheet(sheetNames[static_cast<std::size_t>(n.Sheet)]) + "!" + absoluteRef(a.left, a.top);
         if (a.right != a.left || a.bottom != a.top) ref += ":" + absoluteRef(a.right, a.bottom);
         if (x.workbook_define_name(wb, n.Name.c_str(), ref.c_str()) != LXW_NO_ERROR) leftOut.names.push_back(n.Name);
     }
@@ -581,17 +645,16 @@ XlsxResult writeXlsx(const IcxSpreadSheetBook& book, const std::string& path) {
     LeftOut leftOut;
     leftOut.workbookProtection = book.isProtected();
 
-    AtomicFile file(path);
-    file.closeDescriptor();
+    const ScratchFile scratch(path);
     // Constant memory: rows go to a temporary file as they are written
     // instead of staying in memory until the end.
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
-    OpenWorkbook wb{x, x.workbook_new_opt(file.tempPath().c_str(), &options)};
+    OpenWorkbook wb{x, x.workbook_new_opt(scratch.path().c_str(), &options)};
     if (!wb.wb) throw EConvertError(ConvertErrorCode::CannotSave, path, "libxlsxwriter cannot create the workbook");
 
     const std::vector<std::string> sheetNames = xlsxSheetNames(book, leftOut);
-    Formats formats(x, wb.wb, book);
+    Formats formats(x, wb.wb, book, leftOut);
     int firstVisible = -1;
     for (int i = 0; i < book.sheetCount(); ++i)
         if (book.sheet(i).visible()) {
@@ -604,8 +667,9 @@ XlsxResult writeXlsx(const IcxSpreadSheetBook& book, const std::string& path) {
     }
     std::vector<int> fixSheets;
     for (int i = 0; i < book.sheetCount(); ++i) {
-        lxw_worksheet* ws = x.workbook_add_worksheet(wb.wb, sheetNames[static_cast<std::size_t>(i)].c_str());
-        if (!ws) throw EConvertError(ConvertErrorCode::CannotSave, path, "libxlsxwriter refused sheet " + sheetNames[static_cast<std::size_t>(i)]);
+        const std::string& name = sheetNames[static_cast<std::size_t>(i)];
+        lxw_worksheet* ws = x.workbook_add_worksheet(wb.wb, name.c_str());
+        if (!ws) throw EConvertError(ConvertErrorCode::CannotSave, path, "libxlsxwriter refused sheet " + name);
         if (i == firstVisible) x.worksheet_activate(ws);
         else if (!book.sheet(i).visible()) x.worksheet_hide(ws);
         if (SheetWriter(x, path, book, i, ws, formats, leftOut).write()) fixSheets.push_back(i);
@@ -623,19 +687,15 @@ XlsxResult writeXlsx(const IcxSpreadSheetBook& book, const std::string& path) {
         editors.push_back(date1904Fixer());
         edits.push_back({"xl/workbook.xml", editors.back().get()});
     }
-    if (edits.empty()) {
-        file.commit();
-    } else {
-        AtomicFile fixed(path);
+    saveAtomically(path, [&](std::ostream& out) {
         try {
-            rewriteZip(file.tempPath(), fixed.descriptor(), edits);
-        } catch (const EConvertError&) {
+            copyToTarget(scratch.path(), out, edits);
+        } catch (const SaveError&) {
             throw;
         } catch (const Error& e) {
             throw EConvertError(ConvertErrorCode::CannotSave, path, std::string(e.what()) + ": " + e.detail());
         }
-        fixed.commit();
-    }
+    });
     return {leftOut.phrases()};
 }
 

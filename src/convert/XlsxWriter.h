@@ -21,11 +21,13 @@ struct XlsxResult {
     std::vector<std::string> leftOut;
 };
 
-// Writes `book` to `path` (any name; the caller picks the extension). The
-// file is written beside the target and renamed over it when complete; on
-// failure the target is untouched. Formulas are written in the file's own
-// syntax whatever the user's separators. Throws EConvertError: CannotSave
-// (with the reason as detail), XlsxLibraryMissing, TextTooLong.
+// Writes `book` to `path` (any name; the caller picks the extension) through
+// saveAtomically: complete or not at all, the target untouched on failure.
+// libxlsxwriter writes into the system's temporary folder first. Formulas
+// are written in the file's own syntax whatever the user's separators.
+// Throws SaveError (the target), EConvertError: CannotSave (the library's
+// or the fix-ups' failure, the reason as detail), XlsxLibraryMissing,
+// TextTooLong.
 XlsxResult writeXlsx(const IcxSpreadSheetBook& book, const std::string& path);
 
 }  // namespace gridmont::convert

@@ -2,16 +2,11 @@
 
 #include "common/ByteReader.h"
 #include "common/Error.h"
-#include "common/FileOutput.h"
 #include "common/LittleEndian.h"
 #include "common/MappedFile.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
-#include <limits>
-#include <unistd.h>
 #include <vector>
 #include <zlib.h>
 
@@ -24,6 +19,7 @@ namespace {
 constexpr std::uint32_t kLocalHeader = 0x04034b50;
 constexpr std::uint32_t kCentralHeader = 0x02014b50;
 constexpr std::uint32_t kEndOfCentral = 0x06054b50;
+constexpr std::uint32_t kDataDescriptor = 0x08074b50;  // [APPNOTE] 4.3.9
 constexpr std::size_t kLocalFixed = 30;
 constexpr std::size_t kCentralFixed = 46;
 constexpr std::size_t kEndFixed = 22;
@@ -120,34 +116,17 @@ Archive readArchive(std::span<const std::uint8_t> bytes) {
 // what a zip without zip64 can address.
 class Output {
 public:
-    explicit Output(int fd) : fd_(fd), buffer_(fd) {}
+    explicit Output(std::ostream& out) : out_(out) {}
     std::uint64_t position() const { return position_; }
     void write(const void* p, std::size_t n) {
         position_ += n;
         if (position_ >= 0xFFFFFFFFu) throw Error("Malformed zip archive", "the copy would need zip64");
-        if (buffer_.sputn(static_cast<const char*>(p), static_cast<std::streamsize>(n)) !=
-            static_cast<std::streamsize>(n))
-            failed();
+        if (!out_.write(static_cast<const char*>(p), static_cast<std::streamsize>(n))) throw Error("Write failed");
     }
     void write(std::span<const std::uint8_t> bytes) { write(bytes.data(), bytes.size()); }
-    // Writes over bytes already written (a local header whose sizes are
-    // known only after its data).
-    void overwrite(std::uint64_t at, const std::vector<std::uint8_t>& bytes) {
-        flush();
-        if (::pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(at)) != static_cast<ssize_t>(bytes.size()))
-            failed();
-    }
-    void flush() {
-        if (buffer_.pubsync() != 0) failed();
-    }
 
 private:
-    [[noreturn]] void failed() {
-        const int e = buffer_.error() != 0 ? buffer_.error() : errno;
-        throw Error("Write failed", std::strerror(e));
-    }
-    int fd_;
-    FileOutputBuffer buffer_;
+    std::ostream& out_;
     std::uint64_t position_ = 0;
 };
 
@@ -161,10 +140,9 @@ struct Written {
 };
 
 Written editEntry(const Entry& e, std::span<const std::uint8_t> data, Output& out) {
+    // Ending a stream that was never set up (all zero) does nothing.
     z_stream in{};
     z_stream def{};
-    if (inflateInit2(&in, -MAX_WBITS) != Z_OK || deflateInit2(&def, kLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw Error("Out of memory", "zlib");
     struct Streams {
         z_stream& a;
         z_stream& b;
@@ -173,6 +151,9 @@ Written editEntry(const Entry& e, std::span<const std::uint8_t> data, Output& ou
             deflateEnd(&b);
         }
     } streams{in, def};
+    if (inflateInit2(&in, -MAX_WBITS) != Z_OK ||
+        deflateInit2(&def, kLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw Error("Out of memory", "zlib");
 
     Written w;
     w.crc = static_cast<std::uint32_t>(crc32(0, nullptr, 0));
@@ -238,29 +219,32 @@ void copyEntry(Entry& e, const Archive& a, Output& out) {
     const std::size_t dataAt = kLocalFixed + nameLength + extraLength;
     if (dataAt + e.compressed > raw.size()) malformed("entry " + e.name + " runs past the next one");
 
-    // The new header: the old one without extra field or data descriptor,
-    // its sizes filled in once the data is written.
+    // The new header: the old one without extra field, its CRC and sizes
+    // left to the data descriptor after the data.
     std::vector<std::uint8_t> header(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(kLocalFixed + nameLength));
-    storeU16(header.data() + 6, static_cast<std::uint16_t>(e.flags & ~kFlagDataDescriptor));
-    storeU16(header.data() + 8, kMethodDeflated);
+    e.flags = static_cast<std::uint16_t>(e.flags | kFlagDataDescriptor);
+    e.method = kMethodDeflated;
+    storeU16(header.data() + 6, e.flags);
+    storeU16(header.data() + 8, e.method);
+    for (const std::size_t field : {14, 18, 22}) storeU32(header.data() + field, 0);
     storeU16(header.data() + 28, 0);
     out.write(header.data(), header.size());
     const Written w = editEntry(e, raw.subspan(dataAt, e.compressed), out);
     if (w.size >= 0xFFFFFFFFu) throw Error("Malformed zip archive", "the copy would need zip64");
-    e.flags = static_cast<std::uint16_t>(e.flags & ~kFlagDataDescriptor);
-    e.method = kMethodDeflated;
     e.crc = w.crc;
     e.compressed = w.compressed;
     e.size = w.size;
-    storeU32(header.data() + 14, e.crc);
-    storeU32(header.data() + 18, static_cast<std::uint32_t>(e.compressed));
-    storeU32(header.data() + 22, static_cast<std::uint32_t>(e.size));
-    out.overwrite(e.newLocal, header);
+    std::uint8_t descriptor[16];
+    storeU32(descriptor, kDataDescriptor);
+    storeU32(descriptor + 4, e.crc);
+    storeU32(descriptor + 8, static_cast<std::uint32_t>(e.compressed));
+    storeU32(descriptor + 12, static_cast<std::uint32_t>(e.size));
+    out.write(descriptor, sizeof descriptor);
 }
 
 }  // namespace
 
-void rewriteZip(const std::string& from, int to, std::span<const ZipEdit> edits) {
+void rewriteZip(const std::string& from, std::ostream& to, std::span<const ZipEdit> edits) {
     const MappedFile file(from);
     Archive a = readArchive(file.bytes());
     for (const ZipEdit& edit : edits) {
@@ -277,7 +261,8 @@ void rewriteZip(const std::string& from, int to, std::span<const ZipEdit> edits)
     // entry's new place and carrying its new fields.
     std::vector<const Entry*> byCentral;
     for (const Entry& e : a.entries) byCentral.push_back(&e);
-    std::sort(byCentral.begin(), byCentral.end(), [](const Entry* x, const Entry* y) { return x->central < y->central; });
+    std::sort(byCentral.begin(), byCentral.end(),
+              [](const Entry* x, const Entry* y) { return x->central < y->central; });
     const std::uint64_t directoryAt = out.position();
     for (std::size_t i = 0; i < byCentral.size(); ++i) {
         const Entry& e = *byCentral[i];
@@ -296,7 +281,6 @@ void rewriteZip(const std::string& from, int to, std::span<const ZipEdit> edits)
     storeU32(end.data() + 12, static_cast<std::uint32_t>(out.position() - directoryAt));
     storeU32(end.data() + 16, static_cast<std::uint32_t>(directoryAt));
     out.write(end.data(), end.size());
-    out.flush();
 }
 
 }  // namespace gridmont::convert

@@ -1,10 +1,13 @@
 // Copies a zip archive and edits some of its entries on the way: the .xlsx
 // writer's fix-ups of what libxlsxwriter cannot express (XlsxFixups.h).
 // Entries that are not edited are copied byte for byte; an edited entry is
-// inflated, passed through its editor in pieces and deflated again. Zip64
-// archives and archives of 4 GiB or more are refused.
+// inflated, passed through its editor in pieces and deflated again, its CRC
+// and sizes following its data (a data descriptor), so that the copy is
+// written front to back. Zip64 archives and copies of 4 GiB or more are
+// refused.
 #pragma once
 
+#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,11 +27,10 @@ struct ZipEdit {
     ZipEntryEditor* editor = nullptr;
 };
 
-// Reads the archive at `from` and writes the edited copy to the open file
-// descriptor `to` (from its current position, which must be 0). Throws
+// Reads the archive at `from` and writes the edited copy to `to`. Throws
 // gridmont::Error when the archive is malformed, uses zip64, lacks an entry
-// named in `edits`, or the copy would reach 4 GiB; the editors' exceptions
-// pass through.
-void rewriteZip(const std::string& from, int to, std::span<const ZipEdit> edits);
+// named in `edits`, or the copy would reach 4 GiB, and when `to` fails; the
+// editors' exceptions pass through.
+void rewriteZip(const std::string& from, std::ostream& to, std::span<const ZipEdit> edits);
 
 }  // namespace gridmont::convert

@@ -43,7 +43,7 @@ TEST_F(MainWindowTest, StartUpShowsOnlyFileAndHelpCommands) {
     EXPECT_EQ(window.objectName(), QStringLiteral("frmMain"));
     for (const char* name : {"miFile", "miHelp", "miNew", "miOpen", "miExit", "miHelpCont", "miSite", "miAbout"})
         EXPECT_TRUE(shown(name)) << name;
-    for (const char* name : {"miEdit", "miSave", "miCut", "miCopy", "miPaste", "miInsertCells", "miDeleteCells",
+    for (const char* name : {"miEdit", "miSave", "miSaveAs", "miCut", "miCopy", "miPaste", "miInsertCells", "miDeleteCells",
                              "miSplitCells", "miFormatCells", "miCheck", "miInsRow", "miDelCol"})
         EXPECT_FALSE(shown(name)) << name;
     EXPECT_TRUE(barVisible("Standard"));
@@ -118,7 +118,7 @@ TEST_F(MainWindowTest, MenusAndBarsHoldTheirItemsInOrder) {
         for (QAction* a : actions) out << (a->isSeparator() ? QStringLiteral("|") : a->objectName());
         return out.join(QLatin1Char(' '));
     };
-    EXPECT_EQ(names(window.menu(QStringLiteral("miFile"))->actions()), QStringLiteral("miNew miOpen miSave | miExit"));
+    EXPECT_EQ(names(window.menu(QStringLiteral("miFile"))->actions()), QStringLiteral("miNew miOpen miSave miSaveAs | miExit"));
     EXPECT_EQ(names(window.menu(QStringLiteral("miEdit"))->actions()),
               QStringLiteral("miCut miCopy miPaste | miDelCellsSL miDelCellsSU miDelRow miDelCol | "
                              "miInsCellsSR miInsCellsSD miInsRow miInsCol"));

@@ -68,6 +68,13 @@ public:
         opened.append(url);
         return externalResult;
     }
+    // The filter the user leaves chosen in a dialog of several; empty: the
+    // first one, as the dialog starts.
+    QString selectedFilter;
+    QString saveFileNameAndFilter(QWidget* parent, const QString& filters, QString* selected) override {
+        if (!selectedFilter.isEmpty()) *selected = selectedFilter;
+        return saveFileName(parent, filters);
+    }
     QString saveFileNameFrom(QWidget* parent, const QString& filter, const QString& initialName) override {
         lastInitialName = initialName;
         return saveFileName(parent, filter);

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -84,15 +83,8 @@ protected:
     void TearDown() override { fs::remove_all(dir); }
 
     void copy(std::span<const ZipEdit> edits) {
-        const int fd = ::open((dir / "out.xlsx").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ASSERT_GE(fd, 0);
-        try {
-            rewriteZip((dir / "in.xlsx").string(), fd, edits);
-        } catch (...) {
-            ::close(fd);
-            throw;
-        }
-        ::close(fd);
+        std::ofstream out(dir / "out.xlsx", std::ios::binary);
+        rewriteZip((dir / "in.xlsx").string(), out, edits);
     }
 
     fs::path dir;

@@ -3,6 +3,7 @@
 // as left out, and that a failed write leaves the target alone.
 #include "ZipEntries.h"
 
+#include "common/AtomicSave.h"
 #include "convert/ConvertErrors.h"
 #include "convert/XlsxWriter.h"
 #include "platform/book/NumberFormat.h"
@@ -210,6 +211,10 @@ TEST_F(XlsxWriter, SaysWhatTheFileCannotTake) {
     book.sheet(0).mergeRange(CellRange{0, 0, 1, 1});
     book.sheet(0).mergeRange(CellRange{1, 1, 2, 2});
     book.defineName("A1", 0, CellRange{0, 0, 0, 0});  // a cell reference, not a name
+    TcxSSCellStyleRec japanese;
+    japanese.Font = book.styles().font(TcxSSFontRec{"MS PGothic", kColorWindowText, 0, 128, 11});  // Shift-JIS
+    book.sheet(0).setCellText(0, 0, "\xE6\x97\xA5");
+    book.sheet(0).setCellStyle(0, 0, book.styles().intern(japanese));
     XlsxResult result;
     const auto parts = written(book, &result);
     EXPECT_EQ(result.leftOut,
@@ -217,7 +222,8 @@ TEST_F(XlsxWriter, SaysWhatTheFileCannotTake) {
                                         "a sheet's hidden row and column headings",
                                         "2 sheet names .xlsx does not allow (renamed)",
                                         "the hidden state of the first sheet (every sheet was hidden)",
-                                        "a merged range overlapping another", "defined name A1"}));
+                                        "a merged range overlapping another", "fonts' character sets",
+                                        "defined name A1"}));
     const std::string& workbook = parts.at("xl/workbook.xml");
     EXPECT_NE(workbook.find("<sheet name=\"Sheet1\" sheetId=\"1\" r:id"), std::string::npos) << workbook;
     EXPECT_NE(workbook.find("<sheet name=\"a_b\" sheetId=\"2\" state=\"hidden\""), std::string::npos) << workbook;
@@ -243,12 +249,7 @@ TEST_F(XlsxWriter, AFailedWriteLeavesTheTargetAlone) {
     EXPECT_EQ(test::readFileBytes(target.string()), "old");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 
-    try {
-        writeXlsx(TcxSpreadSheetBook(), (dir / "no/such/folder.xlsx").string());
-        FAIL() << "written into a missing folder";
-    } catch (const EConvertError& e) {
-        EXPECT_EQ(e.code(), ConvertErrorCode::CannotSave);
-    }
+    EXPECT_THROW(writeXlsx(TcxSpreadSheetBook(), (dir / "no/such/folder.xlsx").string()), SaveError);
     // A write that succeeds replaces the file and keeps its mode.
     fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     book.sheet(0).setCellText(0, 1, "short");

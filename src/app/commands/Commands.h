@@ -38,6 +38,14 @@ void openWorkbook(TfrmMain& main, const QString& path = {});
 void newWorkbook(TfrmMain& main);
 // Save: the book of the preview under a chosen name.
 void saveWorkbook(TfrmMain& main);
+// Saves the preview's book at `path` (.xls) as Save does: it becomes the
+// book's file (CurrentFileName) and the book is no longer new or modified.
+// A read-only target lets the user choose another name (saveBook).
+void saveWorkbookTo(TfrmMain& main, const QString& path);
+// Save As: the book under a chosen name as .xls (as Save does), or a copy as
+// .xlsx or as .csv (the active sheet) that leaves the book's file name and
+// modified state as they were.
+void saveWorkbookAs(TfrmMain& main);
 // Check: the Data Summary of the active worksheet as saved on disk.
 void checkWorkbook(TfrmMain& main);
 // The analysis (side-bar item "Information"): a worksheet of the saved

@@ -36,11 +36,15 @@ QString saveBook(TfrmMain& main, TcxSpreadSheetBook& book, const QString& chosen
 }
 
 void saveWorkbook(TfrmMain& main) {
-    ShellState& state = main.state();
-    if (!state.preview) return;
+    if (!main.state().preview) return;
     const QString chosen = main.dialogs().saveFileName(&main, excelFileFilter());
     if (chosen.isEmpty()) return;
-    const QString path = saveBook(main, state.preview->book(), withXlsExtension(chosen));
+    saveWorkbookTo(main, withXlsExtension(chosen));
+}
+
+void saveWorkbookTo(TfrmMain& main, const QString& chosenPath) {
+    ShellState& state = main.state();
+    const QString path = saveBook(main, state.preview->book(), chosenPath);
     if (path.isEmpty()) return;
     // The status text keeps what it showed (a new workbook's notice included).
     state.currentFileName = path;
