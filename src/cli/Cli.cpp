@@ -33,6 +33,10 @@ const std::array kCommands = {
             "FILE [--sheet N] [--group-by COLUMN]... [--sum|--min|--max|--avg|--count COLUMN]... "
             "[--where \"COLUMN OP VALUE\"]... [--csv]",
             "groups, group footers and footer of a worksheet, as the analysis window shows them", runSummarize},
+    Command{"export",
+            "FILE OUT [--sheet N] [--group-by COLUMN]... [--sum|--min|--max|--avg|--count COLUMN]... "
+            "[--where \"COLUMN OP VALUE\"]...",
+            "write a worksheet as the analysis window shows it (grouped, with summaries) to a new .xls", runExport},
 };
 
 const Command* find(std::string_view name) {

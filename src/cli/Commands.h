@@ -13,5 +13,6 @@ int runQuery(Args args, std::ostream& out, std::ostream& err);
 int runTables(Args args, std::ostream& out, std::ostream& err);
 int runExportSqlite(Args args, std::ostream& out, std::ostream& err);
 int runSummarize(Args args, std::ostream& out, std::ostream& err);
+int runExport(Args args, std::ostream& out, std::ostream& err);
 
 }  // namespace gridmont::cli

@@ -99,26 +99,41 @@ constexpr ExampleHelp kExportSqliteExamples[] = {
      "The worksheets as tables of a database that any SQL tool reads."},
 };
 
+// The options summarize and export share.
+constexpr OptionHelp kGridSheetOption{"--sheet N", "The worksheet's table by position, 0 for the first (default 0)."};
+constexpr OptionHelp kGridGroupByOption{
+    "--group-by COLUMN", "Group by the column; given again, the next column groups inside the groups of the one "
+                         "before (as columns dragged into the window's group-by box)."};
+constexpr OptionHelp kGridSummaryOption{
+    "--sum COLUMN, --min COLUMN, --max COLUMN, --avg COLUMN, --count COLUMN",
+    "Show that summary of the column in the group footers and the footer. Sum and average take numeric and "
+    "currency columns; min and max also dates and texts; count any column (blanks are not counted). Without "
+    "these options every column shows its count, as the window starts."};
+constexpr OptionHelp kGridWhereOption{
+    "--where CONDITION",
+    "Only the rows that meet the condition, written \"COLUMN OP VALUE\"; several are all met. OP is one of =, <>, <, <=, >, >=, contains, "
+    "begins with, is blank, is not blank; VALUE is read for the column's type (1250.5, $3.50, 2024-03-01, "
+    "or a text, optionally in quotes). Texts compare ignoring case."};
+
 constexpr OptionHelp kSummarizeOptions[] = {
-    {"--sheet N", "The worksheet's table by position, 0 for the first (default 0)."},
-    {"--group-by COLUMN", "Group by the column; given again, the next column groups inside the groups of the one "
-                          "before (as columns dragged into the window's group-by box)."},
-    {"--sum COLUMN, --min COLUMN, --max COLUMN, --avg COLUMN, --count COLUMN",
-     "Show that summary of the column in the group footers and the footer. Sum and average take numeric and "
-     "currency columns; min and max also dates and texts; count any column (blanks are not counted). Without "
-     "these options every column shows its count, as the window starts."},
-    {"--where CONDITION",
-     "Only the rows that meet the condition, written \"COLUMN OP VALUE\"; several are all met. OP is one of =, <>, <, <=, >, >=, contains, "
-     "begins with, is blank, is not blank; VALUE is read for the column's type (1250.5, $3.50, 2024-03-01, "
-     "or a text, optionally in quotes). Texts compare ignoring case."},
+    kGridSheetOption,
+    kGridGroupByOption,
+    kGridSummaryOption,
+    kGridWhereOption,
     {"--csv", "RFC 4180 CSV (CRLF line ends): line kind, level, the group keys, the record count and the "
               "summaries, amounts as plain numbers."},
 };
+constexpr OptionHelp kExportOptions[] = {kGridSheetOption, kGridGroupByOption, kGridSummaryOption, kGridWhereOption};
 constexpr ExampleHelp kSummarizeExamples[] = {
     {"gridmont summarize orders.xls --group-by Region --group-by Product --sum Qty --max Price",
      "Quantities summed and the highest price per region and product, then for all orders."},
     {"gridmont summarize orders.xls --group-by Region --avg Price --where \"Ordered >= 1998-02-01\" --csv",
      "The average price per region of the orders since February, as CSV."},
+};
+constexpr ExampleHelp kExportExamples[] = {
+    {"gridmont export orders.xls \"Orders by region\" --group-by Region --group-by Product --sum Qty --max Price",
+     "The grid grouped by region and product, with sums and maxima in the group footers and the footer, "
+     "written to \"Orders by region.xls\"."},
 };
 
 constexpr CommandHelp kCommandHelp[] = {
@@ -177,6 +192,17 @@ constexpr CommandHelp kCommandHelp[] = {
      "records, indented by level; the footer with the summaries of all rows comes last. Data rows are not "
      "printed.",
      kSummarizeOptions, kSummarizeExamples},
+    {"export",
+     "The window's Export to Excel: a worksheet of FILE read as a table and set up with the options as "
+     "summarize sets it up, written as the results grid shows it with every group expanded to a new Excel 97 "
+     "workbook OUT of one worksheet named after OUT. OUT's extension is replaced by .xls; the path written is "
+     "printed. The sheet holds the header, each group row (an expand sign and \"Region : North (15 records)\" "
+     "merged across the sheet, indented one 16-pixel column per level), the data rows with numbers, dates and "
+     "amounts in their own types, each group footer after its last row (innermost first) and the footer, in "
+     "the grid's colours and fonts.\n\n"
+     "An Excel sheet holds 65,536 rows: the lines beyond are left out and a warning on standard error says "
+     "how many. The file is written beside OUT and renamed over it only when complete.",
+     kExportOptions, kExportExamples},
 };
 
 // --- plain text --------------------------------------------------------------

@@ -4,13 +4,10 @@
 // group row (all levels, groups in key order) with its group footer after
 // the groups inside it, then the footer. Data rows are not printed.
 #include "cli/Commands.h"
+#include "cli/GridSettings.h"
 #include "common/Error.h"
 #include "platform/grid/GridView.h"
-#include "platform/tables/Database.h"
-#include "platform/tables/TableError.h"
 
-#include <charconv>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,112 +19,23 @@ constexpr std::string_view kUsage =
     "Usage: gridmont summarize FILE [--sheet N] [--group-by COLUMN]... "
     "[--sum|--min|--max|--avg|--count COLUMN]... [--where \"COLUMN OP VALUE\"]... [--csv]\n";
 
-struct SummaryOption {
-    std::string_view flag;
-    grid::SummaryKind kind;
-};
-constexpr SummaryOption kSummaryOptions[] = {
-    {"--sum", grid::SummaryKind::Sum},     {"--min", grid::SummaryKind::Min},
-    {"--max", grid::SummaryKind::Max},     {"--avg", grid::SummaryKind::Average},
-    {"--count", grid::SummaryKind::Count},
-};
-
 struct Settings {
-    std::string file;
-    std::size_t sheet = 0;
-    std::vector<std::string> groupBy;
-    std::vector<std::pair<std::string, grid::SummaryKind>> summaries;
-    std::vector<std::string> where;
+    GridSettings grid;
     bool csv = false;
-};
-
-// A problem with what the user asked for (exit status 2).
-struct UsageError {
-    std::string message;
 };
 
 Settings parseArgs(Args args) {
     Settings s;
-    bool haveFile = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string_view a = args[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= args.size()) throw UsageError{std::string(a) + " needs a value"};
-            return std::string(args[++i]);
-        };
-        if (a == "--csv") {
-            s.csv = true;
-        } else if (a == "--sheet") {
-            const std::string v = value();
-            const auto r = std::from_chars(v.data(), v.data() + v.size(), s.sheet);
-            if (r.ec != std::errc() || r.ptr != v.data() + v.size()) throw UsageError{"--sheet takes a number"};
-        } else if (a == "--group-by") {
-            s.groupBy.push_back(value());
-        } else if (a == "--where") {
-            s.where.push_back(value());
-        } else if (const auto it = std::find_if(std::begin(kSummaryOptions), std::end(kSummaryOptions),
-                                                [a](const SummaryOption& o) { return o.flag == a; });
-                   it != std::end(kSummaryOptions)) {
-            s.summaries.emplace_back(value(), it->kind);
-        } else if (!a.empty() && a[0] == '-') {
-            throw UsageError{"unknown option " + std::string(a)};
-        } else if (!haveFile) {
-            s.file = std::string(a);
-            haveFile = true;
-        } else {
-            throw UsageError{"one FILE only"};
-        }
-    }
-    if (!haveFile) throw UsageError{"no FILE"};
+    std::vector<std::string> files;
+    s.grid = parseGridSettings(args, files, [&s](std::string_view flag) {
+        if (flag != "--csv") return false;
+        s.csv = true;
+        return true;
+    });
+    if (files.empty()) throw UsageError{"no FILE"};
+    if (files.size() > 1) throw UsageError{"one FILE only"};
+    s.grid.file = files[0];
     return s;
-}
-
-std::size_t column(const grid::GridView& v, const std::string& name) {
-    if (const auto c = v.findColumn(name)) return *c;
-    std::string names;
-    for (std::size_t c = 0; c < v.columnCount(); ++c) names += (c ? ", " : "") + v.column(c).caption;
-    throw UsageError{"no column \"" + name + "\" (the columns: " + names + ")"};
-}
-
-// The view with the user's settings; without summary options every column
-// counts, as the window starts.
-void apply(grid::GridView& v, const Settings& s) {
-    if (s.summaries.empty()) {
-        for (std::size_t c = 0; c < v.columnCount(); ++c) {
-            v.setFooterSummary(c, grid::SummaryKind::Count);
-            v.setGroupSummary(c, grid::SummaryKind::Count);
-        }
-    }
-    for (const auto& [name, kind] : s.summaries) {
-        const std::size_t c = column(v, name);
-        if (!v.setFooterSummary(c, kind) || !v.setGroupSummary(c, kind))
-            throw UsageError{std::string(grid::summaryKindText(kind)) + " needs a numeric or currency column; \"" +
-                             v.column(c).caption + "\" is " + std::string(tables::fieldTypeText(v.column(c).type))};
-    }
-    std::vector<std::string> captions;
-    std::vector<grid::ColumnType> types;
-    for (std::size_t c = 0; c < v.columnCount(); ++c) {
-        captions.push_back(v.column(c).caption);
-        types.push_back(v.column(c).type);
-    }
-    std::vector<grid::ColumnFilter> filters(v.columnCount());
-    for (const std::string& text : s.where) {
-        grid::ParsedCondition p;
-        try {
-            p = grid::parseConditionText(text, captions, types);
-        } catch (const Error& e) {
-            throw UsageError{std::string("--where: ") + e.what()};
-        }
-        filters[p.column].conditions.push_back(std::move(p.condition));
-    }
-    for (std::size_t c = 0; c < filters.size(); ++c)
-        if (filters[c].active()) v.setFilter(c, std::move(filters[c]));
-    for (const std::string& name : s.groupBy) {
-        const std::size_t c = column(v, name);
-        if (v.isGrouped(c)) throw UsageError{"--group-by \"" + name + "\" twice"};
-        v.groupBy(c);
-    }
-    v.expandAll();
 }
 
 // The columns with a summary, in header order (grouped ones included).
@@ -231,23 +139,10 @@ int runSummarize(Args args, std::ostream& out, std::ostream& err) {
         return 2;
     }
     try {
-        // As the analysis does: DAO's table list picks the table by position,
-        // and its rows are read into the grid's own.
-        const auto names = tables::tableNames(settings.file);
-        if (settings.sheet >= names.size())
-            throw tables::TableError(tables::TableErrc::NoSuchTable, std::to_string(settings.sheet),
-                                     "the workbook has " + std::to_string(names.size()) + " tables");
-        tables::selectAllSql(names[settings.sheet]);  // refuses a name holding "]", as the window does
-        tables::Connection connection;
-        connection.setConnectionString(tables::makeConnectionString(settings.file));
-        connection.open();
-        const tables::Table* table = connection.findTable(names[settings.sheet]);
-        if (!table) throw tables::TableError(tables::TableErrc::NoSuchTable, names[settings.sheet]);
-        grid::GridView view(grid::GridData::fromTable(connection.workbook(), *table));
-        connection.close();
-        apply(view, settings);
-        if (settings.csv) printCsv(view, out);
-        else printPlain(view, out);
+        const auto view = loadGridView(settings.grid);
+        applyGridSettings(*view, settings.grid);
+        if (settings.csv) printCsv(*view, out);
+        else printPlain(*view, out);
         return 0;
     } catch (const UsageError& e) {
         err << "gridmont summarize: " << e.message << '\n';

@@ -194,26 +194,52 @@ void setSaveStageHook(void (*hook)(SaveStage)) { gStageHook.store(hook); }
 
 namespace {
 
-// The save itself: `produce` fills the temporary file, given its open
-// descriptor and its path; the rest is as the header says.
-std::string saveThrough(const std::string& path, const std::function<void(int fd, const std::string& temporary)>& produce) {
+// The file a save of `path` replaces or creates, after the checks every
+// save makes first.
+struct SaveTarget {
+    std::string target;  // symbolic links followed
+    std::string folder;
+    bool exists = false;
+    struct stat existing {};
+};
+
+SaveTarget inspectTarget(const std::string& path) {
     const std::string name = nameOf(path);
     if (name.empty() || name == "." || name == "..")
         throw SaveError(SaveError::Reason::NoFileName, "Cannot save file \"" + path + "\". No file name given");
-    const std::string target = resolveLinks(path, path);
-    const std::string folder = folderOf(target);
-
-    struct stat existing {};
-    const bool exists = ::stat(target.c_str(), &existing) == 0;
-    if (exists) {
-        if (S_ISDIR(existing.st_mode)) throw failed(path, EISDIR);
-        if (!S_ISREG(existing.st_mode))
+    SaveTarget t;
+    t.target = resolveLinks(path, path);
+    t.folder = folderOf(t.target);
+    t.exists = ::stat(t.target.c_str(), &t.existing) == 0;
+    if (t.exists) {
+        if (S_ISDIR(t.existing.st_mode)) throw failed(path, EISDIR);
+        if (!S_ISREG(t.existing.st_mode))
             throw SaveError(SaveError::Reason::Failed, "Cannot save file \"" + path + "\". Not a regular file");
         // No write permission for anyone (which root would pass), or none
         // for us: the user made the file read-only, or it is not theirs.
-        if ((existing.st_mode & 0222) == 0 || (::access(target.c_str(), W_OK) != 0 && errno != ENOENT))
+        if ((t.existing.st_mode & 0222) == 0 || (::access(t.target.c_str(), W_OK) != 0 && errno != ENOENT))
             throw SaveError(SaveError::Reason::ReadOnly, path + " is read-only");
     }
+    return t;
+}
+
+}  // namespace
+
+void checkSaveTarget(const std::string& path) {
+    const SaveTarget t = inspectTarget(path);
+    if (::access(t.folder.c_str(), W_OK | X_OK) != 0) throw failed(path, errno, "the folder " + t.folder);
+}
+
+namespace {
+
+// The save itself: `produce` fills the temporary file, given its open
+// descriptor and its path; the rest is as the header says.
+std::string saveThrough(const std::string& path, const std::function<void(int fd, const std::string& temporary)>& produce) {
+    const SaveTarget t = inspectTarget(path);
+    const std::string& target = t.target;
+    const std::string& folder = t.folder;
+    const bool exists = t.exists;
+    const struct stat& existing = t.existing;
     removeStaleTemporaries(folder);
 
     std::string temporary =

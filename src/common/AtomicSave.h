@@ -66,6 +66,12 @@ std::string saveAtomically(const std::string& path, const std::function<void(std
 // for saveAtomically.
 std::string saveAtomicallyByName(const std::string& path, const std::function<void(const std::string&)>& write);
 
+// The checks saveAtomically makes before it writes anything (a file name,
+// not a folder or special file, not read-only), and that the folder takes
+// new files: a command that works long before it saves can refuse an
+// impossible target at once. Throws the SaveError the save would.
+void checkSaveTarget(const std::string& path);
+
 // The temporary files of saves are named ".gridmont-" + (a part of) the
 // target's name + "." + six letters or digits.
 bool isSaveTemporaryName(std::string_view fileName);

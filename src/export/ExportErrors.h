@@ -18,7 +18,7 @@ enum class ExportDataErrc : std::uint8_t {
 };
 
 enum class GridExportErrc : std::uint8_t {
-    CannotCreateOutput,  // the output file (or its temporary) could not be created
+    CannotCreateOutput,  // the output file cannot be written there (no such folder, a read-only file)
     NoActiveLevel,       // the grid has no active level
     NoView,              // the level has no view
 };

@@ -66,6 +66,12 @@ TcxVariant variantOf(const grid::GridValue& v) {
     return TcxVariant::null();
 }
 
+// What the grid shows: the header, its lines (hidden group footers are not
+// among them), the footer when shown.
+std::size_t lineCount(const grid::GridView& view) {
+    return 1 + view.lineCount() + (view.footerVisible() ? 1 : 0);
+}
+
 // The kinds of cell a line is made of, each with its own style.
 enum class Part : std::uint8_t { Header, ContentEven, ContentOdd, Footer, GroupText, Indent, ExpandSign, Count };
 
@@ -84,7 +90,7 @@ public:
         const bool textColumn = header_.empty() && levels_ > 0;
         const int sheetColumns = levels_ + static_cast<int>(header_.size()) + (textColumn ? 1 : 0);
         lastCol_ = sheetColumns - 1;
-        const std::size_t lines = view_.lineCount() + 2;
+        const std::size_t lines = lineCount(view_);
         p_.SetBaseStyle(defaultExportCellStyle());
         p_.SetSheetSize(sheetColumns, static_cast<int>(std::min<std::size_t>(lines, 0x7FFFFFFF)), false);
         for (int k = 0; k < levels_; ++k) p_.SetColumnWidthPx(k, kIndentWidth);
@@ -103,7 +109,7 @@ public:
             case grid::LineKind::GroupFooter: groupFooterLine(row, line); break;
             }
         }
-        if (lines <= kSheetRows) footerLine(static_cast<int>(lines - 1));
+        if (view_.footerVisible() && lines <= kSheetRows) footerLine(static_cast<int>(lines - 1));
         // The grid draws vertical lines, so the last column closes each line.
         if (lastCol_ >= 0)
             for (std::size_t row = 0; row < written; ++row) {
@@ -274,10 +280,11 @@ TcxGridExportResult ExportGridToWorkbook(const std::string& fileName, grid::Grid
     try {
         provider = TcxExport::CreateProvider(kExportTypeXLS, result.fileName, options.settings);
     } catch (const FileError& e) {
+        // No such folder, no right to write there, a read-only file.
         throw EcxGridExport(GridExportErrc::CannotCreateOutput, e.what());
     }
     if (options.expandGroups) view->expandAll();
-    result.lines = view->lineCount() + 2;
+    result.lines = lineCount(*view);
     result.linesWritten = ExportTableView(*view, *provider, options.nativeValues);
     return result;
 }

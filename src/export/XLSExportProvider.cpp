@@ -3,6 +3,7 @@
 #include "export/XLSExportProvider.h"
 
 #include "biff/reader/RecordIds.h"
+#include "common/AtomicSave.h"
 #include "common/LittleEndian.h"
 #include "common/Utf8.h"
 #include "export/ExportErrors.h"
@@ -72,7 +73,7 @@ TcxXLSExportProvider::TcxXLSExportProvider(const std::string& fileName, const Tc
       fonts_(biff::rid::kFont),
       xfs_(biff::rid::kXf),
       palette_(defaultPalette()) {
-    output_ = std::make_unique<TcxExportFile>(fileName);
+    checkSaveTarget(fileName);
     styles_ = TcxExportStyleManager::AcquireStyleManager(utf8ToUtf16(fileName));
 }
 
@@ -281,28 +282,40 @@ void TcxXLSExportProvider::PutDateTime(int col, int row, double value) {
 // text is stored inline with a byte a character up to 255 characters.
 // Carriage returns are dropped (CR LF becomes LF, as Excel breaks lines).
 void TcxXLSExportProvider::PutText(int col, int row, std::string_view text) {
+    putText(col, row, text, false);
+}
+
+// `countWithoutCr`: the length that chooses inline or shared storage is
+// counted after the carriage returns are dropped (PutValue drops them first).
+void TcxXLSExportProvider::putText(int col, int row, std::string_view text, bool countWithoutCr) {
     if (!inSheet(col, row) || text.empty()) return;
-    const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    bool ascii = true;
+    std::size_t returns = 0;
+    for (char c : text) {
+        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+        returns += c == '\r';
+    }
+    if (countWithoutCr && returns == text.size()) return;  // nothing but carriage returns: an empty text
     if (!ascii) {
         std::u16string wide = utf8ToUtf16(text);
-        const bool inline16 = wide.size() <= 127;
+        const std::size_t n = wide.size() - (countWithoutCr ? returns : 0);
         removeCarriageReturns(wide);
-        setText(col, row, wide, !inline16);
+        setText(col, row, wide, n > 127);
         return;
     }
-    if (text.size() <= 255) {
+    const std::size_t n = text.size() - (countWithoutCr ? returns : 0);
+    if (n <= 255) {
         // LABEL, one byte a character.
         const auto offset = labels_.size();
-        appendU16(labels_, 0);
+        appendU16(labels_, static_cast<std::uint16_t>(text.size() - returns));
         appendU8(labels_, 0);
         for (char c : text)
             if (c != '\r') labels_.push_back(static_cast<std::uint8_t>(c));
-        storeU16(labels_.data() + offset, static_cast<std::uint16_t>(labels_.size() - offset - 3));
         cells_.set(col, row, TcxCellKind::Label, offset);
         return;
     }
     std::u16string wide;
-    wide.reserve(text.size());
+    wide.reserve(text.size() - returns);
     for (char c : text)
         if (c != '\r') wide.push_back(static_cast<char16_t>(c));
     setText(col, row, wide, true);
@@ -361,15 +374,7 @@ void TcxXLSExportProvider::PutValue(int col, int row, const TcxVariant& v) {
     case TcxVarType::Date: PutDateTime(col, row, v.real); break;
     case TcxVarType::OleStr: PutWideText(col, row, v.wide); break;
     case TcxVarType::Boolean: PutBoolean(col, row, v.integer != 0); break;
-    case TcxVarType::String:
-        if (v.text.find('\r') == std::string_view::npos) {
-            PutText(col, row, v.text);
-        } else {
-            std::string text(v.text);
-            std::erase(text, '\r');
-            PutText(col, row, text);
-        }
-        break;
+    case TcxVarType::String: putText(col, row, v.text, true); break;  // carriage returns removed, then PutText
     case TcxVarType::Empty:
     case TcxVarType::Null:
     case TcxVarType::Error: break;  // the cell keeps what it had

@@ -5,12 +5,12 @@
 // before the compound document's header: it resolves the cell styles into
 // FONT and XF records, computes the size, and writes every record once.
 //
-// The file is written beside its target and renamed over it by SaveAndClose;
-// a provider dropped before that (an export that failed) leaves the target
-// as it was. A provider whose SaveAndClose ran only changes memory after.
+// SaveAndClose writes the file through saveAtomically: beside its target,
+// renamed over it only when complete; a provider dropped before that (an
+// export that failed) leaves the target as it was. A provider whose
+// SaveAndClose ran only changes memory after.
 #pragma once
 
-#include "export/ExportFile.h"
 #include "export/ExportProvider.h"
 #include "export/XLSCellsData.h"
 #include "export/XLSSharedStringTable.h"
@@ -33,7 +33,6 @@ public:
     void Append(const std::uint8_t* data, std::size_t size);
     int Count() const { return static_cast<int>(entries_.size()); }
     const std::uint8_t* Data(int index) const { return data_.data() + entries_[static_cast<std::size_t>(index)].offset; }
-    std::size_t Length(int index) const { return entries_[static_cast<std::size_t>(index)].length; }
     // Bytes in the stream: 4 per record plus the data.
     std::size_t Size() const { return 4 * entries_.size() + data_.size(); }
     void Write(std::ostream& out) const;
@@ -56,11 +55,13 @@ struct TcxXLSMergedRange {
 
 class TcxXLSExportProvider final : public TcxCustomExportProvider {
 public:
-    // Creates the output's temporary file (FileError when it cannot), takes
-    // the sheet name from the file name and acquires the style list shared
-    // by exports to that name.
+    // Checks that the file can be written (the SaveError of checkSaveTarget
+    // when not: no such folder, a read-only file), takes the sheet name from
+    // the file name and acquires the style list shared by exports to that name.
     TcxXLSExportProvider(const std::string& fileName, const TcxExportSettings& settings = {});
     ~TcxXLSExportProvider() override;
+    TcxXLSExportProvider(const TcxXLSExportProvider&) = delete;
+    TcxXLSExportProvider& operator=(const TcxXLSExportProvider&) = delete;
 
     static int ExportTypeId() { return kExportTypeXLS; }
     static std::string_view ExportTypeCaption() { return "Export to MS Excel (*.xls)"; }
@@ -95,7 +96,6 @@ public:
     void PutDateTime(int col, int row, double value);
 
     // --- state, for tests and benchmarks
-    const std::u16string& SheetName() const { return sheetName_; }
     int ColumnCount() const { return columnCount_; }
     int RowCount() const { return rowCount_; }
     const TcxXLSCellsData& Cells() const { return cells_; }
@@ -114,7 +114,7 @@ public:
     // extension, made a valid Excel sheet name.
     static std::u16string SheetNameFor(const std::string& fileName);
 
-    // Whether SaveAndClose wrote the file (the output is closed afterwards).
+    // Whether SaveAndClose wrote the file (it runs once).
     bool Saved() const { return saved_; }
 
 private:
@@ -123,7 +123,8 @@ private:
 
     bool inSheet(int col, int row) const;
     void checkSheet() const;
-    void setText(int col, int row, std::u16string_view text, bool wide);
+    void putText(int col, int row, std::string_view text, bool countWithoutCr);
+    void setText(int col, int row, std::u16string_view text, bool shared);
     std::uint16_t ColorIndex(std::uint32_t color, Use use);
     int BuildFontRecord(const TcxExportCellStyle& style);
     // The XF index of a style for a cell (its kind chooses the number format;
@@ -139,7 +140,6 @@ private:
 
     TcxExportSettings settings_;
     std::u16string sheetName_;
-    std::unique_ptr<TcxExportFile> output_;
     TcxExportStyleManager* styles_ = nullptr;
     TcxXLSCellsData cells_;
     int columnCount_ = -1;

@@ -10,6 +10,7 @@
 //
 // The file ends on a whole sector, as the container layout wants.
 #include "biff/reader/RecordIds.h"
+#include "common/AtomicSave.h"
 #include "common/LittleEndian.h"
 #include "common/Utf8.h"
 #include "export/ExportErrors.h"
@@ -71,8 +72,10 @@ std::array<std::uint8_t, kXfLength> fixedXf(std::size_t i) {
     return x;
 }
 
-// Built-in number formats of the pending kinds.
-constexpr std::uint16_t kFormatIds[] = {0, 22, 14, 21, 5};
+// Built-in number formats of the pending kinds: general, date and time,
+// date, time, currency. Currency takes format 7 ("$#,##0.00_);($#,##0.00)"):
+// format 5 has no decimals and would show $3.25 as $3.
+constexpr std::uint16_t kFormatIds[] = {0, 22, 14, 21, 7};
 
 }  // namespace
 
@@ -303,31 +306,30 @@ std::size_t TcxXLSExportProvider::WorkbookStreamSize() const {
 }
 
 void TcxXLSExportProvider::SaveAndClose() {
-    if (!output_) throw EcxExportData(ExportDataErrc::WriteFailed, {}, "the output is closed");
+    if (saved_) throw EcxExportData(ExportDataErrc::WriteFailed, {}, "the file was written already");
     ResolveCellStyles();
     const std::size_t size = WorkbookStreamSize();
     if (size > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
         throw EcxExportData(ExportDataErrc::WriteFailed, {},
                             "the workbook stream would take " + std::to_string(size) + " bytes");
-    std::ostream& out = output_->stream();
-    try {
-        storage::TcxWorkBookWriter().WriteDocument(static_cast<std::int32_t>(size), out);
-    } catch (const storage::EcxExcelDataWriter& e) {
-        throw EcxExportData(ExportDataErrc::WriteFailed, {}, e.detail());
-    }
-    RecordOut records(out);
-    writeStream(records);
-    if (records.written() != size)
-        throw EcxExportData(ExportDataErrc::WriteFailed, {},
-                            "wrote " + std::to_string(records.written()) + " bytes of " + std::to_string(size));
-    // The last sector is filled up: a file that ends inside a sector is
-    // reported as damaged by other readers (xlrd: "file size not 512 +
-    // multiple of sector size"; olefile: "incomplete OLE sector").
-    const std::vector<char> padding(
-        static_cast<std::size_t>(storage::TcxWorkBookWriter::PaddingSize(static_cast<std::int32_t>(size))), 0);
-    out.write(padding.data(), static_cast<std::streamsize>(padding.size()));
-    output_->Commit();
-    output_.reset();
+    saveAtomically(FileName(), [&](std::ostream& out) {
+        try {
+            storage::TcxWorkBookWriter().WriteDocument(static_cast<std::int32_t>(size), out);
+        } catch (const storage::EcxExcelDataWriter& e) {
+            throw EcxExportData(ExportDataErrc::WriteFailed, {}, e.detail());
+        }
+        RecordOut records(out);
+        writeStream(records);
+        if (records.written() != size)
+            throw EcxExportData(ExportDataErrc::WriteFailed, {},
+                                "wrote " + std::to_string(records.written()) + " bytes of " + std::to_string(size));
+        // The last sector is filled up: a file that ends inside a sector is
+        // reported as damaged by other readers (xlrd: "file size not 512 +
+        // multiple of sector size"; olefile: "incomplete OLE sector").
+        const std::vector<char> padding(
+            static_cast<std::size_t>(storage::TcxWorkBookWriter::PaddingSize(static_cast<std::int32_t>(size))), 0);
+        out.write(padding.data(), static_cast<std::streamsize>(padding.size()));
+    });
     saved_ = true;
 }
 

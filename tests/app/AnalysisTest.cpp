@@ -202,9 +202,8 @@ TEST_F(AnalysisTest, SavedWorkbookShowsTheActiveSheetWithCounts) {
     EXPECT_FALSE(barVisible("Standard"));
     EXPECT_FALSE(shown("miCheck"));
     EXPECT_TRUE(shown("miExpandAll"));
-    // Export waits for the export of the next stage: shown, but disabled.
     EXPECT_TRUE(shown("miExp2XL"));
-    EXPECT_FALSE(window->item(QStringLiteral("miExp2XL"))->isEnabled());
+    EXPECT_TRUE(window->item(QStringLiteral("miExp2XL"))->isEnabled());
 
     // The active sheet decides while nothing is edited.
     preview()->book().setActiveSheet(1);
@@ -556,6 +555,53 @@ TEST_F(AnalysisTest, TypingSearchesTheFocusedColumnAndClicksSort) {
     EXPECT_FALSE(model().group(0).expanded);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->expandButtonRect(0).center());
     EXPECT_TRUE(model().group(0).expanded);
+}
+
+// Export to Excel: the save dialog's name with .xls, every group expanded,
+// what the grid shows in the file; cancel does nothing; a file that cannot be
+// made is reported with the reason; lines beyond a sheet are counted.
+TEST_F(AnalysisTest, ExportToExcelWritesWhatTheGridShows) {
+    savedOrders();
+    information();
+    model().groupBy(0);  // by Region, collapsed
+    model().setFooterSummary(1, SummaryKind::Sum);
+
+    const int before = dialogs.saveDialogs;
+    dialogs.savePaths = {QString()};
+    clickItem("miExp2XL");
+    EXPECT_EQ(dialogs.saveDialogs, before + 1);
+    EXPECT_EQ(dialogs.lastFilter, QStringLiteral("Excel files (*.xls)"));
+
+    dialogs.savePaths = {tempPath(QStringLiteral("by region.txt"))};
+    clickItem("miExp2XL");
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    for (std::uint32_t g = 0; g < model().groupCount(); ++g) EXPECT_TRUE(model().group(g).expanded);
+    TcxSpreadSheetBook exported;
+    exported.loadFromFile(tempPath(QStringLiteral("by region.xls")).toStdString(), biff8());
+    EXPECT_EQ(exported.sheet(0).name(), "by region");
+    EXPECT_EQ(exported.cellValue(0, 0, 0).text(), "Qty");  // the first caption, over the group indent
+    EXPECT_EQ(exported.cellValue(0, 1, 1).text(), "Region : North (2 records)");
+    EXPECT_EQ(exported.cellValue(0, 1, 2).number(), 3.0);
+    const int footer = static_cast<int>(model().lineCount()) + 1;
+    EXPECT_EQ(exported.cellValue(0, 0, footer).number(), 10.0);  // the sum of Qty
+
+    dialogs.savePaths = {tempPath(QStringLiteral("no/such/folder.xls"))};
+    clickItem("miExp2XL");
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::Critical);
+    EXPECT_TRUE(dialogs.messages[0].text.startsWith(QStringLiteral("Can't create the export output file\n\rCannot save file")))
+        << dialogs.messages[0].text.toStdString();
+
+    grid::GridData many({{"N", tables::FieldType::Numeric}});
+    for (int i = 0; i < 70000; ++i) many.appendRow({grid::GridValue::ofNumber(i)});
+    results()->rebuild(std::move(many));
+    dialogs.savePaths = {tempPath(QStringLiteral("many.xls"))};
+    clickItem("miExp2XL");
+    ASSERT_EQ(dialogs.messages.size(), 2);
+    EXPECT_EQ(dialogs.messages[1].caption, kGridmont);
+    EXPECT_EQ(dialogs.messages[1].text.toStdString(),
+              "The grid has 70,002 lines; an Excel worksheet holds 65,536. The last 4,466 lines were left out of " +
+                  tempPath(QStringLiteral("many.xls")).toStdString() + ".");
 }
 
 }  // namespace

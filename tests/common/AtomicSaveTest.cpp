@@ -246,6 +246,33 @@ TEST_F(AtomicSave, RefusedTargetsChangeNothing) {
     EXPECT_NO_THROW(saveAtomically(longest, [](std::ostream& out) { out << "x"; }));
 }
 
+// The checks a long command makes before its work (the grid export) refuse
+// what the save would, and write nothing.
+TEST_F(AtomicSave, CheckSaveTargetRefusesWhatTheSaveWould) {
+    fs::permissions(target, fs::perms::owner_read);
+    fs::create_directories(dir / "folder.xls");
+    const struct {
+        std::string path;
+        SaveError::Reason reason;
+    } refused[] = {
+        {target, SaveError::Reason::ReadOnly},
+        {dir.string() + "/", SaveError::Reason::NoFileName},
+        {(dir / "folder.xls").string(), SaveError::Reason::Failed},
+        {(dir / "no" / "such.xls").string(), SaveError::Reason::Failed},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.path);
+        try {
+            checkSaveTarget(c.path);
+            ADD_FAILURE() << "accepted";
+        } catch (const SaveError& e) {
+            EXPECT_EQ(e.reason(), c.reason);
+        }
+    }
+    EXPECT_NO_THROW(checkSaveTarget((dir / "new.xls").string()));
+    EXPECT_EQ(entries(), (std::vector<std::string>{"book.xls", "folder.xls"}));
+}
+
 // Temporary files a killed save left (SIGKILL cannot be caught) are removed
 // by the next save into the folder once they are a day old.
 TEST_F(AtomicSave, StaleTemporariesAreClearedAfterADay) {

@@ -279,6 +279,21 @@ TEST(GridExport, EveryColumnGroupedKeepsTheGroupTexts) {
     EXPECT_NE(indexOf(rec.calls, "PutText 1 1 Region : East (1 record)"), SIZE_MAX);
 }
 
+TEST(GridExport, HiddenFootersAreLeftOut) {
+    auto view = groupedView();
+    view->setGroupFootersVisible(false);
+    view->setFooterVisible(false);
+    TempDir dir;
+    const auto result = ExportGridToWorkbook(dir.file("bare.xls"), view.get());
+    // Header; East, Alton, data, Bury, data; West, Alton, data.
+    EXPECT_EQ(result.lines, 9u);
+    const auto book = loadBook(result.fileName);
+    EXPECT_EQ(book->cellValue(0, 2, 4).text(), "City : Bury (1 record)");
+    EXPECT_EQ(book->cellValue(0, 2, 8).number(), 3.0);  // the last line is West's data row
+    const auto dims = biff::test::only(fileRecords(result.fileName), 0x0200)[0];
+    EXPECT_EQ(dims.u32(4), 9u);
+}
+
 TEST(GridExport, NullSummaryIsBlankButStyled) {
     TempDir dir;
     g::GridView view(cities());
@@ -333,6 +348,17 @@ TEST(GridExport, Errors) {
         EXPECT_STREQ(e.what(), "Can't create the export output file");
         EXPECT_NE(e.detail().find("missing/x.xls"), std::string::npos);
     }
+    // A read-only file is not replaced; nothing is written.
+    writeFile(dir.file("locked.xls"), "locked");
+    fs::permissions(dir.file("locked.xls"), fs::perms::owner_read);
+    try {
+        ExportGridToWorkbook(dir.file("locked.xls"), &view);
+        FAIL();
+    } catch (const EcxGridExport& e) {
+        EXPECT_STREQ(e.what(), "Can't create the export output file");
+        EXPECT_EQ(e.detail(), dir.file("locked.xls") + " is read-only");
+    }
+    EXPECT_EQ(readFile(dir.file("locked.xls")).size(), 6u);
     EXPECT_EQ(gridExportText(GridExportErrc::NoActiveLevel), "Active grid level does not exist");
 }
 

@@ -223,7 +223,7 @@ TEST(XlsWriter, DateAndNumberOfOneStyleDifferOnlyInFormat) {
         p.PutCurrency(0, 4, 12345);
     });
     const Rec& number = *xfRecord(recs, cellRecord(recs, 0, 0)->u16(4));
-    const unsigned formats[] = {0, 14, 22, 21, 5};
+    const unsigned formats[] = {0, 14, 22, 21, 7};  // currency with its cents
     for (int r = 0; r < 5; ++r) {
         const Rec& cell = *cellRecord(recs, 0, r);
         EXPECT_EQ(cell.id, 0x0203) << r;  // written as NUMBER

@@ -14,6 +14,7 @@ namespace gridmont::app {
 
 class TfrmMain;
 class TfrmXLPreview;
+class TfrmResultsView;
 
 // The filter of the open and save dialogs: .xls files only.
 QString excelFileFilter();
@@ -53,6 +54,9 @@ void checkWorkbook(TfrmMain& main);
 void analyzeWorksheet(TfrmMain& main);
 // Connects the commands of "DataSheet operations" to the results window.
 void installGridCommands(TfrmMain& main);
+// Export to Excel: the results grid as a new .xls file chosen in the save
+// dialog; the user is told when lines beyond a sheet's 65,536 rows were left out.
+void exportGridToExcel(TfrmMain& main, TfrmResultsView& results);
 
 // The status text and CurrentFileName of a workbook made by New.
 QString newWorkbookText();

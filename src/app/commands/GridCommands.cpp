@@ -42,11 +42,8 @@ void installGridCommands(TfrmMain& main) {
                      [&main] { onResults(main, [](TfrmResultsView& r) { r.collapseAll(); }); });
     QObject::connect(main.item(QStringLiteral("miQGLook")), &QAction::triggered, &main,
                      [&main] { onResults(main, [](TfrmResultsView& r) { r.editStyleSheet(); }); });
-    // Export to Excel writes the grid through the export of the next stage;
-    // until that is built the button shows, disabled, and says so.
-    QAction* exportItem = main.item(QStringLiteral("miExp2XL"));
-    exportItem->setEnabled(false);
-    exportItem->setToolTip(QStringLiteral("Export to Excel (not available in this version)"));
+    QObject::connect(main.item(QStringLiteral("miExp2XL")), &QAction::triggered, &main,
+                     [&main] { onResults(main, [&main](TfrmResultsView& r) { exportGridToExcel(main, r); }); });
 }
 
 }  // namespace gridmont::app
