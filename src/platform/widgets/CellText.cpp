@@ -25,16 +25,21 @@ CellText fittedCellText(const TcxSpreadSheetBook& book, int sheet, int col, int 
     CellText cell{utf8(shown.text), shown.color, false};
     if (shown.fillAt != std::string::npos) cell.text = withFill(shown, metrics, width);
     if (!book.cellValue(sheet, col, row).isNumber() || book.sheet(sheet).showFormulas()) return cell;
-    // A General number gives up digits until it fits; a code that shows the
-    // same text at every width cannot.
-    for (int general = kGeneralWidth - 1; !shown.overflow && metrics.horizontalAdvance(cell.text) > width && general > 0;
-         --general) {
-        FormattedText narrower = book.displayValue(sheet, col, row, general);
-        if (narrower.text == shown.text) break;
-        shown = std::move(narrower);
-        cell.text = utf8(shown.text);
+    int advance = shown.overflow ? width + 1 : metrics.horizontalAdvance(cell.text);
+    // A General number asks straight for as many characters as the width
+    // holds (and fewer, one at a time, while they do not fit).
+    if (advance > width && shown.general && !shown.overflow) {
+        const int digit = std::max(1, metrics.horizontalAdvance(QLatin1Char('0')));
+        const int shownChars = static_cast<int>(shown.text.size()) - (shown.text[0] == '-' ? 1 : 0);
+        for (int general = std::min(width / digit, shownChars - 1); general > 0 && advance > width; --general) {
+            FormattedText narrower = book.displayValue(sheet, col, row, general);
+            if (narrower.overflow) continue;
+            shown = std::move(narrower);
+            cell.text = utf8(shown.text);
+            advance = metrics.horizontalAdvance(cell.text);
+        }
     }
-    if (shown.overflow || metrics.horizontalAdvance(cell.text) > width) {
+    if (shown.overflow || advance > width) {
         const int hashWidth = std::max(1, metrics.horizontalAdvance(QLatin1Char('#')));
         cell.text = QString(std::max(1, width / hashWidth), QLatin1Char('#'));
         cell.hashes = true;

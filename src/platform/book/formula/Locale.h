@@ -17,6 +17,10 @@ struct Locale {
         return listSeparator == decimalSeparator ? ';' : listSeparator;
     }
 
+    // The thousands separator numbers are grouped with: '.' where the
+    // decimal separator is ',' and ',' otherwise.
+    char groupSeparator() const { return decimalSeparator == ',' ? '.' : ','; }
+
     // The separators of the environment's numeric locale. The list separator
     // is ';' where the decimal separator is ',' and ',' otherwise.
     static Locale fromEnvironment();

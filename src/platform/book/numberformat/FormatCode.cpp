@@ -49,8 +49,6 @@ void overflow(FormattedText& out) {
     out.overflow = true;
 }
 
-char groupSeparator(const Locale& l) { return l.decimalSeparator == ',' ? '.' : ','; }
-
 // --- numbers -------------------------------------------------------------------
 
 // Integer digits spread over placeholders: digits fill them from the right,
@@ -116,6 +114,7 @@ void renderGeneral(const Section& s, double a, const FormatOptions& o, const Loc
             auto text = generalNumberText(a, o.generalWidth, l.decimalSeparator);
             if (!text) return overflow(w.out);
             w.add(*text);
+            w.out.general = true;
         } else if (t.kind == Tok::Percent) {
             w.add('%');
         }
@@ -196,7 +195,7 @@ void renderFraction(const Section& s, double a, const Locale& l, Writer& w) {
     // A whole number shows no fraction; a pure fraction no zero before it.
     const bool noFraction = mixed && num == 0;
     if (ip == "0" && num != 0) ip.clear();
-    IntegerDigits wholePart(ip, wholeDigits, s.grouping, groupSeparator(l));
+    IntegerDigits wholePart(ip, wholeDigits, s.grouping, l.groupSeparator());
     bool wholeWritten = false;
     for (std::size_t i = 0; i < t.size(); ++i) {
         const Token& k = t[i];
@@ -270,7 +269,7 @@ void renderNumber(const Section& s, double a, const Locale& l, const FormatOptio
         fracOut[i] = fracKinds[i] == '?' ? " " : "";
     }
 
-    IntegerDigits integer(ip, s.intDigits, s.grouping, groupSeparator(l));
+    IntegerDigits integer(ip, s.intDigits, s.grouping, l.groupSeparator());
     bool integerDone = s.intDigits > 0;
     auto integerHere = [&] {
         if (!integerDone) integer.all(w);
@@ -522,6 +521,7 @@ FormattedText FormatCode::format(const Value& value, const Locale& locale, bool 
         auto text = generalNumberText(v, options.generalWidth, locale.decimalSeparator);
         if (!text) overflow(out);
         else out.text = *text;
+        out.general = true;
         return out;
     }
     const Pick pick = pickSection(*c_, v);

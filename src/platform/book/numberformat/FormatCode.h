@@ -45,8 +45,11 @@ struct FormattedText {
     std::string fillChar;
     // The value has no text under this format (a negative date, a number
     // no section takes, a General number wider than its width): a cell
-    // shows "#" across its width. `text` then holds "#".
+    // shows "#" across its width. `text` then holds "########".
     bool overflow = false;
+    // The number went through General: a narrower generalWidth gives it in
+    // fewer characters.
+    bool general = false;
 };
 
 // What a code shows, judged by its first section: the families Check types

@@ -1,6 +1,5 @@
 #include "platform/book/numberformat/TypedInput.h"
 
-#include "platform/book/numberformat/BuiltinFormats.h"
 #include "platform/book/numberformat/Calendar.h"
 
 #include <charconv>
@@ -51,8 +50,6 @@ std::optional<double> textToNumber(std::string_view text, char decimalSeparator)
 }
 
 namespace {
-
-char thousandsSeparator(const Locale& l) { return l.decimalSeparator == ',' ? '.' : ','; }
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -175,7 +172,7 @@ std::optional<std::pair<double, std::optional<std::uint16_t>>> parseNumber(std::
     }
     if (s.empty()) return std::nullopt;
     // Thousands grouping: groups of three digits before the decimal separator.
-    const char group = thousandsSeparator(l);
+    const char group = l.groupSeparator();
     std::string plain;
     if (s.find(group) != std::string_view::npos) {
         const auto dec = s.find(l.decimalSeparator);
