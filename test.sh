@@ -1,8 +1,20 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test with ctest.
+#   ./test.sh              the Release build in build/ and every suite
+#   ./test.sh --sanitize   the suites without Qt, built with AddressSanitizer
+#                          and UndefinedBehaviorSanitizer in build-sanitize/
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/setup.sh
-BUILD_DIR=${BUILD_DIR:-build} tools/build.sh -DGRIDMONT_WERROR=ON
+if [ "${1:-}" = "--sanitize" ]; then
+  export BUILD_DIR=${BUILD_DIR:-build-sanitize}
+  tools/build.sh -DGRIDMONT_WERROR=ON -DGRIDMONT_BUILD_APP=OFF -DGRIDMONT_SANITIZE=ON
+  # Any report ends the test that caused it; leaks count as reports.
+  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+  export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+else
+  export BUILD_DIR=${BUILD_DIR:-build}
+  tools/build.sh -DGRIDMONT_WERROR=ON
+fi
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure --parallel "$(nproc)" --timeout 600
+ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$(nproc)" --timeout 600

@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for SECONDS (default
-# 60), seeded with containers our writer makes and, when present, the shared
-# corpus. Usage: fuzz/run.sh [SECONDS]
+# 60), one after the other, seeded with containers our writer makes and,
+# when present, the shared corpus. Usage: fuzz/run.sh [SECONDS [TARGET...]]
+# (targets: container_fuzz probe_fuzz reader_fuzz tables_fuzz; default all).
+# What a target learns stays in build-fuzz/fuzz-corpus-TARGET for the next run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
+shift || true
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(container_fuzz probe_fuzz reader_fuzz tables_fuzz)
 build=${FUZZ_BUILD_DIR:-build-fuzz}
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
@@ -12,7 +17,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   CC=clang CXX=clang++ cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DGRIDMONT_BUILD_FUZZ=ON -DGRIDMONT_BUILD_APP=OFF -DGRIDMONT_BUILD_TESTS=OFF
 fi
-cmake --build "$build" --parallel 2 --target container_fuzz probe_fuzz reader_fuzz fuzz_seed_writer
+cmake --build "$build" --parallel 2 --target "${targets[@]}" fuzz_seed_writer
 
 seeds="$build/fuzz-seeds"
 mkdir -p "$seeds"
@@ -27,11 +32,11 @@ if [ -d "$shared/corpus" ]; then
 fi
 
 status=0
-for target in container_fuzz probe_fuzz reader_fuzz; do
+for target in "${targets[@]}"; do
   work="$build/fuzz-corpus-$target"
   mkdir -p "$work"
   echo "== $target for ${seconds}s"
   "$build/fuzz/$target" "$work" "$seeds" -max_total_time="$seconds" -max_len=131072 \
-    -rss_limit_mb=1024 -timeout=10 -print_final_stats=1 2>&1 | tail -n 12 || status=1
+    -rss_limit_mb=1024 -timeout=10 -print_final_stats=1 -artifact_prefix="$build/$target-" 2>&1 | tail -n 12 || status=1
 done
 exit $status

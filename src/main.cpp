@@ -1,9 +1,11 @@
 // gridmont: with a subcommand it works on the command line without a
-// display; otherwise it starts the window program, gridmont-window, which
-// lies beside it, on the same arguments. The command line links no Qt, so a
-// command starts in a few milliseconds instead of loading the window
-// toolkit's libraries first.
+// display; without arguments or with the names of workbooks to open, it
+// starts the window program, gridmont-window, which lies beside it, on the
+// same arguments (anything else is refused: cli/Launch.h). The command line
+// links no Qt, so a command starts in a few milliseconds instead of loading
+// the window toolkit's libraries first.
 #include "cli/Cli.h"
+#include "cli/Launch.h"
 #include "common/Installation.h"
 
 #include <cerrno>
@@ -27,6 +29,7 @@ int startWindow(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!gridmont::cli::isCommandLine(argc, argv)) return startWindow(argc, argv);
-    return gridmont::cli::run(argc, argv, std::cout, std::cerr);
+    if (gridmont::cli::isCommandLine(argc, argv)) return gridmont::cli::run(argc, argv, std::cout, std::cerr);
+    if (const int refused = gridmont::cli::checkWindowArguments(argc, argv, std::cerr); refused >= 0) return refused;
+    return startWindow(argc, argv);
 }

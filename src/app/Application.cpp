@@ -7,10 +7,36 @@
 #include <QIcon>
 #include <QTimer>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace gridmont::app {
 
+namespace {
+
+// While the application object is made, Qt looks for a display. Without one
+// it complains about its platform plugins and aborts; instead one line says
+// what works without a display, and the program ends with status 1.
+bool gStarting = false;
+QtMessageHandler gQtMessages = nullptr;
+
+void startupMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (gStarting && type == QtFatalMsg) {
+        std::fputs("gridmont: no display: use the command line (gridmont --help)\n", stderr);
+        std::_Exit(1);
+    }
+    const bool platform = context.category && QByteArray(context.category).startsWith("qt.qpa");
+    if (gStarting && platform) return;  // the display's absence, said better above
+    if (gQtMessages) gQtMessages(type, context, message);
+}
+
+}  // namespace
+
 int runApplication(int argc, char** argv) {
+    gStarting = true;
+    gQtMessages = qInstallMessageHandler(startupMessages);
     QApplication application(argc, argv);
+    gStarting = false;
     QApplication::setApplicationName(applicationTitle());
     QApplication::setApplicationVersion(QStringLiteral("2.0"));
     // The installed desktop entry (gridmont.desktop) and icon; the icon

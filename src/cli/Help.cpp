@@ -67,6 +67,8 @@ constexpr OptionHelp kQueryOptions[] = {
     {"--csv", "RFC 4180 CSV (CRLF line ends) instead of an aligned table."},
     {"--json", "One JSON object per row, one a line (JSON Lines): the columns as members, numbers as numbers, "
                "texts as strings, NULL as null."},
+    {"--limit N", "Stop after N rows (the rows printed are the first N SQLite produces)."},
+    {"--timeout SECONDS", "Stop the query when it has run this long (exit status 1); rows printed stay printed."},
 };
 
 constexpr ExampleHelp kProbeExamples[] = {
@@ -92,6 +94,8 @@ constexpr ExampleHelp kCheckExamples[] = {
 constexpr ExampleHelp kQueryExamples[] = {
     {"gridmont query orders.xls 'SELECT Item, SUM(Qty) FROM Orders GROUP BY Item'",
      "Totals per item from the worksheet Orders."},
+    {"gridmont query big.xls 'SELECT * FROM Data' --csv --limit 10 --timeout 30",
+     "The first ten rows as CSV, giving up after half a minute."},
 };
 
 constexpr ExampleHelp kExportSqliteExamples[] = {
@@ -176,7 +180,9 @@ constexpr CommandHelp kCommandHelp[] = {
      "Runs one read-only SQL statement (SQLite) over the workbook's worksheets, each a table named "
      "after its sheet; write names as [Name] or \"Name\". Dates come as YYYY-MM-DD text, numbers as "
      "their shortest exact text. A statement that would change the database, attach a file, run a "
-     "PRAGMA or load an extension is refused.",
+     "PRAGMA or load an extension is refused.\n\n"
+     "Rows are printed as they come, so a large result streams in constant memory. Ctrl+C stops the "
+     "query at once (exit status 130); so does closing the pipe it writes to (exit status 141).",
      kQueryOptions, kQueryExamples},
     {"tables", "The workbook's table names, one per worksheet in sheet order, one a line.", {}, {}},
     {"export-sqlite",

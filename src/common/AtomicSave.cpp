@@ -48,6 +48,7 @@ struct PendingSlot {
 };
 constexpr int kPendingSlots = 8;
 PendingSlot gPending[kPendingSlots];
+std::atomic<bool> gClaimed[kPendingSlots] = {};
 constexpr std::array kCleanupSignals = {SIGINT, SIGTERM, SIGHUP};
 struct sigaction gPrevious[kCleanupSignals.size()];
 bool gInstalled[kCleanupSignals.size()] = {};
@@ -61,22 +62,23 @@ extern "C" void onSaveSignal(int sig) {
     ::raise(sig);
 }
 
-class PendingTemporary {
-public:
-    explicit PendingTemporary(const std::string& path) {
-        if (path.size() < sizeof(PendingSlot::path)) {
-            for (int i = 0; i < kPendingSlots; ++i) {
-                bool expected = false;
-                // Claimed first, filled, then published to the handler.
-                if (!claimed_[i].compare_exchange_strong(expected, true)) continue;
-                std::memcpy(gPending[i].path, path.c_str(), path.size() + 1);
-                gPending[i].used.store(true);
-                slot_ = i;
-                break;
-            }
+// Claims a slot for `path` (returns -1 when all are taken: the file is then
+// left to the stale-file cleanup) and installs the handlers when the first
+// save starts.
+int watchTemporary(const std::string& path) {
+    int slot = -1;
+    if (path.size() < sizeof(PendingSlot::path)) {
+        for (int i = 0; i < kPendingSlots && slot < 0; ++i) {
+            bool expected = false;
+            // Claimed first, filled, then published to the handler.
+            if (!gClaimed[i].compare_exchange_strong(expected, true)) continue;
+            std::memcpy(gPending[i].path, path.c_str(), path.size() + 1);
+            gPending[i].used.store(true);
+            slot = i;
         }
-        std::lock_guard lock(gHandlersMutex);
-        if (gSavesRunning++ > 0) return;
+    }
+    std::lock_guard lock(gHandlersMutex);
+    if (gSavesRunning++ == 0) {
         for (std::size_t s = 0; s < kCleanupSignals.size(); ++s) {
             struct sigaction current {};
             ::sigaction(kCleanupSignals[s], nullptr, &current);
@@ -89,27 +91,24 @@ public:
             ::sigaction(kCleanupSignals[s], &on, &gPrevious[s]);
         }
     }
-    // The file is gone (renamed or removed): nothing for the handler to do.
-    void forget() {
-        if (slot_ < 0) return;
-        gPending[slot_].used.store(false);
-        claimed_[slot_].store(false);
-        slot_ = -1;
-    }
-    ~PendingTemporary() {
-        forget();
-        std::lock_guard lock(gHandlersMutex);
-        if (--gSavesRunning > 0) return;
-        for (std::size_t s = 0; s < kCleanupSignals.size(); ++s)
-            if (gInstalled[s]) ::sigaction(kCleanupSignals[s], &gPrevious[s], nullptr);
-    }
-    PendingTemporary(const PendingTemporary&) = delete;
-    PendingTemporary& operator=(const PendingTemporary&) = delete;
+    return slot;
+}
 
-private:
-    static inline std::atomic<bool> claimed_[kPendingSlots] = {};
-    int slot_ = -1;
-};
+// The file is gone (renamed or removed): nothing for the handler to do.
+void forgetTemporary(int& slot) {
+    if (slot < 0) return;
+    gPending[slot].used.store(false);
+    gClaimed[slot].store(false);
+    slot = -1;
+}
+
+// The save ended: the handlers go when the last running save ends.
+void endWatch() {
+    std::lock_guard lock(gHandlersMutex);
+    if (--gSavesRunning > 0) return;
+    for (std::size_t s = 0; s < kCleanupSignals.size(); ++s)
+        if (gInstalled[s]) ::sigaction(kCleanupSignals[s], &gPrevious[s], nullptr);
+}
 
 // --- paths ------------------------------------------------------------------------------
 
@@ -230,89 +229,105 @@ void checkSaveTarget(const std::string& path) {
     if (::access(t.folder.c_str(), W_OK | X_OK) != 0) throw failed(path, errno, "the folder " + t.folder);
 }
 
-namespace {
-
-// The save itself: `produce` fills the temporary file, given its open
-// descriptor and its path; the rest is as the header says.
-std::string saveThrough(const std::string& path, const std::function<void(int fd, const std::string& temporary)>& produce) {
+AtomicSave::AtomicSave(const std::string& path) : path_(path) {
     const SaveTarget t = inspectTarget(path);
-    const std::string& target = t.target;
+    target_ = t.target;
     const std::string& folder = t.folder;
     const bool exists = t.exists;
     const struct stat& existing = t.existing;
     removeStaleTemporaries(folder);
 
-    std::string temporary =
-        folder + "/" + std::string(kTemporaryPrefix) + utf8Prefix(nameOf(target), kNameKept) + ".XXXXXX";
-    int fd = ::mkstemp(temporary.data());
-    if (fd < 0) throw failed(path, errno, "creating a temporary file in " + folder);
-    PendingTemporary pending(temporary);
-    auto removeTemporary = [&] {
-        if (fd >= 0) ::close(fd);
-        fd = -1;
-        ::unlink(temporary.c_str());
-        pending.forget();
-    };
-    try {
-        // mkstemp makes the file readable by its owner only.
-        if (exists) {
-            ::fchmod(fd, existing.st_mode & 07777);
-            // Keeps the owner where we may (root saving another user's file).
-            if ((existing.st_uid != ::geteuid() || existing.st_gid != ::getegid()) &&
-                ::fchown(fd, existing.st_uid, existing.st_gid) != 0) {
-                // Not ours to give away: the new file stays ours.
-            }
-        } else {
-            ::fchmod(fd, newFileMode());
+    temporary_ = folder + "/" + std::string(kTemporaryPrefix) + utf8Prefix(nameOf(target_), kNameKept) + ".XXXXXX";
+    fd_ = ::mkstemp(temporary_.data());
+    if (fd_ < 0) throw failure(errno, "creating a temporary file in " + folder);
+    live_ = true;
+    slot_ = watchTemporary(temporary_);
+    watching_ = true;
+    // mkstemp makes the file readable by its owner only.
+    if (exists) {
+        ::fchmod(fd_, existing.st_mode & 07777);
+        // Keeps the owner where we may (root saving another user's file).
+        if ((existing.st_uid != ::geteuid() || existing.st_gid != ::getegid()) &&
+            ::fchown(fd_, existing.st_uid, existing.st_gid) != 0) {
+            // Not ours to give away: the new file stays ours.
         }
+    } else {
+        ::fchmod(fd_, newFileMode());
+    }
+    try {
         stage(SaveStage::TemporaryCreated);
-        produce(fd, temporary);
-        stage(SaveStage::Written);
-        if (::fsync(fd) != 0) throw failed(path, errno, "flushing the new file to the disk");
-        if (::close(std::exchange(fd, -1)) != 0) throw failed(path, errno);
-        stage(SaveStage::Flushed);
-        if (::rename(temporary.c_str(), target.c_str()) != 0) throw failed(path, errno, "renaming " + temporary);
     } catch (...) {
-        removeTemporary();
+        discard();
         throw;
     }
-    pending.forget();
+}
+
+AtomicSave::~AtomicSave() { discard(); }
+
+void AtomicSave::discard() {
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+    if (std::exchange(live_, false)) ::unlink(temporary_.c_str());
+    forgetTemporary(slot_);
+    if (std::exchange(watching_, false)) endWatch();
+}
+
+SaveError AtomicSave::failure(int error, std::string detail) const { return failed(path_, error, std::move(detail)); }
+
+void AtomicSave::commit() {
+    try {
+        stage(SaveStage::Written);
+        if (fd_ >= 0) {
+            if (::fsync(fd_) != 0) throw failure(errno, "flushing the new file to the disk");
+            if (::close(std::exchange(fd_, -1)) != 0) throw failure(errno);
+        }
+        stage(SaveStage::Flushed);
+        if (::rename(temporary_.c_str(), target_.c_str()) != 0) throw failure(errno, "renaming " + temporary_);
+    } catch (...) {
+        discard();
+        throw;
+    }
+    live_ = false;  // renamed: nothing to remove any more
+    discard();
     stage(SaveStage::Renamed);
     // The rename itself reaches the disk when the folder is flushed. File
     // systems that cannot flush a folder (EINVAL) keep their own order.
+    const std::string folder = folderOf(target_);
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         const int rc = ::fsync(dir);
         const int error = errno;
         ::close(dir);
         if (rc != 0 && error != EINVAL && error != ENOTSUP)
-            throw failed(path, error, "flushing the folder " + folder + " after the rename");
+            throw failure(error, "flushing the folder " + folder + " after the rename");
     }
-    return target;
 }
 
-}  // namespace
-
 std::string saveAtomically(const std::string& path, const std::function<void(std::ostream&)>& write) {
-    return saveThrough(path, [&](int fd, const std::string&) {
-        FileOutputBuffer buffer(fd);
+    AtomicSave save(path);
+    {
+        FileOutputBuffer buffer(save.descriptor());
         std::ostream out(&buffer);
         try {
             write(out);
             out.flush();
         } catch (...) {
-            if (buffer.error() != 0) throw failed(path, buffer.error());
+            if (buffer.error() != 0) throw save.failure(buffer.error());
             throw;
         }
-        if (buffer.error() != 0) throw failed(path, buffer.error());
-        if (!out) throw failed(path, EIO);
-    });
+        if (buffer.error() != 0) throw save.failure(buffer.error());
+        if (!out) throw save.failure(EIO);
+    }
+    save.commit();
+    return save.target();
 }
 
 std::string saveAtomicallyByName(const std::string& path, const std::function<void(const std::string&)>& write) {
     // The descriptor stays open for the flush: the writer opens, writes and
     // closes the file by its name, and the data reaches the same inode.
-    return saveThrough(path, [&](int, const std::string& temporary) { write(temporary); });
+    AtomicSave save(path);
+    write(save.temporaryPath());
+    save.commit();
+    return save.target();
 }
 
 }  // namespace gridmont

@@ -53,11 +53,49 @@ private:
     Reason reason_;
 };
 
-// Writes the file at `path`: `write` produces the whole content into the
-// stream it is given (buffered in large writes); whatever it throws ends
-// the save as above and reaches the caller unchanged, unless a write to the
-// disk had failed, which is then reported as the SaveError it is. Returns
-// the path written: `path`, or the file a symbolic link `path` points to.
+// One save: the constructor checks the target and creates the temporary
+// file, the caller writes it (through descriptor(), or by its path for a
+// library that opens files itself), commit() puts it in place; destroyed
+// without commit() (a failure, an exception), it removes the temporary file.
+class AtomicSave {
+public:
+    // Throws SaveError for the refusals above or when the temporary file
+    // cannot be created.
+    explicit AtomicSave(const std::string& path);
+    ~AtomicSave();
+    AtomicSave(const AtomicSave&) = delete;
+    AtomicSave& operator=(const AtomicSave&) = delete;
+
+    const std::string& path() const { return path_; }      // as given; messages name it
+    const std::string& target() const { return target_; }  // the file replaced: `path`, or a link's target
+    const std::string& temporaryPath() const { return temporary_; }
+    int descriptor() const { return fd_; }
+
+    // Flushes the temporary file to the disk, closes it, renames it over the
+    // target and flushes the folder. Throws SaveError naming the file and
+    // the system's reason; before the rename, the old file then stays.
+    void commit();
+    // A SaveError "Cannot save file "PATH". REASON" for errno value `error`.
+    SaveError failure(int error, std::string detail = {}) const;
+
+private:
+    void discard();
+
+    std::string path_;
+    std::string target_;
+    std::string temporary_;
+    int fd_ = -1;
+    bool live_ = false;      // the temporary file exists and is ours to remove
+    int slot_ = -1;          // its entry in the table the signal handler reads
+    bool watching_ = false;  // counted among the saves the handlers serve
+};
+
+// Writes the file at `path` through an AtomicSave: `write` produces the
+// whole content into the stream it is given (buffered in large writes);
+// whatever it throws ends the save and reaches the caller unchanged, unless
+// a write to the disk had failed, which is then reported as the SaveError it
+// is. Returns the path written: `path`, or the file a symbolic link `path`
+// points to.
 std::string saveAtomically(const std::string& path, const std::function<void(std::ostream&)>& write);
 
 // The same for writers that want a file name (SQLite, libxlsxwriter):
@@ -66,9 +104,9 @@ std::string saveAtomically(const std::string& path, const std::function<void(std
 // for saveAtomically.
 std::string saveAtomicallyByName(const std::string& path, const std::function<void(const std::string&)>& write);
 
-// The checks saveAtomically makes before it writes anything (a file name,
-// not a folder or special file, not read-only), and that the folder takes
-// new files: a command that works long before it saves can refuse an
+// The checks a save makes before it writes anything (a file name, not a
+// folder or special file, not read-only), and that the folder takes new
+// files: a command that works long before it saves can refuse an
 // impossible target at once. Throws the SaveError the save would.
 void checkSaveTarget(const std::string& path);
 

@@ -90,6 +90,11 @@ TEST_F(QueryCommand, UsageErrorsExitTwoAndFailuresNameTheFile) {
          "usage: gridmont query FILE \"SQL\" [--csv | --json] [--limit N] [--timeout SECONDS]\n"},
         {{"query", book.path(), "SELECT * FROM Nope"}, 1,
          "gridmont query: " + book.path() + ": Query failed: no such table: Nope\n"},
+        {{"query", book.path(), "SELECT 1", "--csv", "--json"}, 2,
+         "gridmont query: --csv and --json cannot be combined\n"
+         "usage: gridmont query FILE \"SQL\" [--csv | --json] [--limit N] [--timeout SECONDS]\n"},
+        {{"query", "/nonexistent/none.xls", "SELECT 1"}, 1,
+         "gridmont query: Cannot open file \"/nonexistent/none.xls\". No such file or directory\n"},
         {{"query", book.path(), "DELETE FROM Orders"}, 1,
          "gridmont query: " + book.path() + ": The query may only read the workbook's tables: not authorized\n"},
         {{"query", "-", "SELECT 1"}, 1,

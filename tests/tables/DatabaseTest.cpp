@@ -63,6 +63,30 @@ TEST(TableQuery, NameWithClosingBracketIsRefused) {
     }
 }
 
+// Sheets whose names differ only in case ("Dup", "dup") would be one SQL
+// name: the later one takes a numeric suffix, as repeated column headings
+// do, and each is reached by its own name.
+TEST(TableNames, NamesThatDifferOnlyInCaseAreMadeUnique) {
+    BiffBuilder b(8);
+    b.workbook({{"Dup", [](BiffBuilder& sh) { writeCells(sh, {{0, 0, s("N")}, {1, 0, 1.0}}); }},
+                {"dup", [](BiffBuilder& sh) { writeCells(sh, {{0, 0, s("N")}, {1, 0, 2.0}}); }},
+                {"DUP1", [](BiffBuilder& sh) { writeCells(sh, {{0, 0, s("N")}, {1, 0, 3.0}}); }},
+                {"Other", [](BiffBuilder& sh) { writeCells(sh, {{0, 0, s("N")}, {1, 0, 4.0}}); }}},
+               [](BiffBuilder& g) { writeStyles(g); });
+    const std::string path = writeTemp(b.bytes(), "dup.xls");
+    EXPECT_EQ(tableNames(path), (std::vector<std::string>{"Dup", "dup1", "DUP11", "Other"}));
+    Connection c;
+    c.setConnectionString(makeConnectionString(path));
+    Query q(c);
+    for (const auto& [name, value] : {std::pair{"dup", "1"}, {"dup1", "2"}, {"[DUP11]", "3"}, {"other", "4"}}) {
+        q.setSql(std::string("SELECT N FROM ") + name);
+        q.open();
+        ASSERT_EQ(q.recordCount(), 1u) << name;
+        EXPECT_EQ(q.text(0, 0), value) << name;
+    }
+    std::filesystem::remove(path);
+}
+
 class Database : public ::testing::Test {
 protected:
     // Two sheets: "Orders" with every type family and "Odd]Name" (reachable by SQL only in double quotes).

@@ -290,6 +290,21 @@ TEST(Values, BrokenAndEncryptedFilesFailNamingTheFile) {
     }
 }
 
+// The damaged record is named by its id in hexadecimal, as BIFF
+// documentation names records.
+TEST(Values, DamagedRecordIsNamedInHexadecimal) {
+    BiffBuilder b(5);
+    b.worksheet([](BiffBuilder& s) { s.number(0, 0, 1.0); });
+    Bytes bytes = b.bytes();
+    bytes.resize(bytes.size() - 6);  // the EOF and the end of the NUMBER record (0x0203) go
+    try {
+        readWorkbook(bytes, "cut.xls");
+        FAIL() << "no error";
+    } catch (const TableError& e) {
+        EXPECT_NE(std::string(e.what()).find("record 0x0203 at offset "), std::string::npos) << e.what();
+    }
+}
+
 TEST(Values, MissingFileNamesTheFileAndTheReason) {
     try {
         readWorkbook(std::string("/nonexistent/dir/book.xls"));

@@ -443,6 +443,8 @@ QueryValue::Kind QueryRow::kind(std::size_t field) const {
     }
 }
 
+double QueryRow::real(std::size_t field) const { return sqlite3_column_double(statement_, static_cast<int>(field)); }
+
 std::string QueryRow::text(std::size_t field) const {
     const int c = static_cast<int>(field);
     switch (kind(field)) {

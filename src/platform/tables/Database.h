@@ -133,6 +133,7 @@ public:
     QueryValue::Kind kind(std::size_t field) const;
     // The value as text, as Query::text gives it.
     std::string text(std::size_t field) const;
+    double real(std::size_t field) const;
 
 private:
     sqlite3_stmt* statement_;

@@ -32,7 +32,7 @@ struct CellRecord {
 static_assert(sizeof(CellRecord) == 16);
 
 struct Worksheet {
-    std::string name;
+    std::string name;  // the sheet's name, unique without regard to case (a later repeat takes a suffix: "dup1")
     bool visible = true;  // false for a hidden sheet (BOUNDSHEET hsState)
     std::vector<CellRecord> cells;  // sorted by row, then column; no duplicates
 };

@@ -10,6 +10,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 #include <optional>
+#include <unordered_set>
 
 namespace gridmont::tables {
 
@@ -324,6 +325,24 @@ void readStream(Context& ctx, std::span<const std::uint8_t> stream) {
     }
 }
 
+// Table names must differ without regard to case, as SQL names do: a sheet
+// whose name repeats an earlier one's takes the lowest numeric suffix that
+// makes it unique ("Dup", "dup1"), as repeated column headings do.
+void makeNamesUnique(std::vector<Worksheet>& sheets) {
+    const auto lower = [](std::string s) {
+        for (char& c : s)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return s;
+    };
+    std::unordered_set<std::string> used;
+    for (Worksheet& sheet : sheets) {
+        if (used.insert(lower(sheet.name)).second) continue;
+        const std::string base = sheet.name;
+        for (int n = 1; !used.insert(lower(sheet.name = base + std::to_string(n))).second; ++n) {
+        }
+    }
+}
+
 }  // namespace
 
 Workbook readWorkbook(std::span<const std::uint8_t> bytes, const std::string& path, ReadMode mode,
@@ -365,6 +384,7 @@ Workbook readWorkbook(std::span<const std::uint8_t> bytes, const std::string& pa
         } else {
             readStream(ctx, bytes);
         }
+        makeNamesUnique(book.worksheets);
     } catch (const ReadPastEnd& e) {
         throw TableError(TableErrc::Broken, path, std::string("a record is shorter than its fields: ") + e.what());
     } catch (const std::bad_alloc&) {
