@@ -5,8 +5,15 @@
 //     bytes per numeric cell), reported as the counter bytes_per_cell.
 //   BM_Recalculate: a full recalculation of 90,000 simple formulas
 //     (target < 0.2 s).
+//   BM_TypedImport: 65,535 x 20 typed cells in one update.
+//   BM_TypedLongTexts: four 32,767-character "a a a ..." texts through
+//     typed input (each took seconds while dates were tried at every blank).
+//   BM_ScreenOfDisplayTexts: the texts of one screen (50 rows x 20 columns)
+//     of a 65,535-row sheet under custom and built-in number formats, as the
+//     grid asks for them on every paint.
 #include "platform/book/Book.h"
 #include "platform/book/Sheet.h"
+#include "platform/book/NumberFormat.h"
 
 #include <benchmark/benchmark.h>
 
@@ -102,6 +109,67 @@ void BM_TypedImport(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TypedImport)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_TypedLongTexts(benchmark::State& state) {
+    std::string text;
+    while (text.size() < 32767) text += "a ";
+    text.resize(32767);
+    for (auto _ : state) {
+        TcxSpreadSheetBook book;
+        book.beginUpdate();
+        for (int c = 0; c < 4; ++c) book.setCellText(0, c, 0, text);
+        book.endUpdate();
+        benchmark::DoNotOptimize(book.cellValue(0, 3, 0));
+    }
+}
+BENCHMARK(BM_TypedLongTexts)->Unit(benchmark::kMillisecond);
+
+// 65,535 rows x 20 numbers; every column has a number format of its own,
+// custom codes as a file defines them and built-in ones.
+class FormattedFormat : public IcxBookFormat {
+public:
+    BookLoadResult load(IcxSpreadSheetBook& book, std::span<const std::uint8_t>, const TcxProgressEvent&) override {
+        const char* codes[] = {"#,##0.00", "[Red]#,##0.0;[Blue]-#,##0.0", "dd/mm/yyyy hh:mm", "0.000%",
+                               "_(\"$\"* #,##0.00_);_(\"$\"* (#,##0.00);_(\"$\"* \"-\"??_);_(@_)", "General"};
+        std::vector<StyleId> styles;
+        for (std::uint16_t i = 0; i < 6; ++i) {
+            book.numberFormats().define(static_cast<std::uint16_t>(170 + i), codes[i]);
+            TcxSSCellStyleRec style = book.styles().style(TcxSSStyleCache::kDefault);
+            style.Format = static_cast<std::uint16_t>(170 + i);
+            styles.push_back(book.styles().intern(style));
+        }
+        for (std::uint16_t f : {std::uint16_t{0}, std::uint16_t{4}, std::uint16_t{14}, std::uint16_t{22}}) {
+            TcxSSCellStyleRec style = book.styles().style(TcxSSStyleCache::kDefault);
+            style.Format = f;
+            styles.push_back(book.styles().intern(style));
+        }
+        const int s = book.addSheet("Data", false);
+        IcxBookSheet& sheet = book.sheet(s);
+        for (int r = 0; r < 65535; ++r)
+            for (int c = 0; c < 20; ++c) {
+                sheet.setCellNumber(c, r, 40000 + r * 0.37 + c);
+                sheet.setCellStyle(c, r, styles[static_cast<std::size_t>(c) % styles.size()]);
+            }
+        return {};
+    }
+    void save(const IcxSpreadSheetBook&, std::ostream&, const TcxProgressEvent&) override {}
+};
+
+void BM_ScreenOfDisplayTexts(benchmark::State& state) {
+    TcxSpreadSheetBook book;
+    FormattedFormat format;
+    book.loadFromBytes({}, format);
+    int top = 0;
+    std::size_t chars = 0;
+    for (auto _ : state) {
+        for (int r = top; r < top + 50; ++r)
+            for (int c = 0; c < 20; ++c) chars += book.displayValue(0, c, r, kGeneralWidth).text.size();
+        top = (top + 50) % 65000;
+    }
+    benchmark::DoNotOptimize(chars);
+    state.counters["cells"] = 1000;
+}
+BENCHMARK(BM_ScreenOfDisplayTexts)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace gridmont

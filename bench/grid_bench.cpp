@@ -221,10 +221,8 @@ void BM_LoadFromFile(benchmark::State& state) {
     for (auto _ : state) {
         tables::Connection connection;
         connection.setConnectionString(tables::makeConnectionString(path));
-        tables::Query query(connection);
-        query.setSql(tables::selectAllSql(tables::tableNames(path).at(0)));
-        query.open();
-        GridView v(GridData::fromQuery(query));
+        connection.open();
+        GridView v(GridData::fromTable(connection.workbook(), connection.tables().at(0)));
         benchmark::DoNotOptimize(v.lineCount());
     }
 }

@@ -3,6 +3,7 @@
 // columns, and each column's name and type ("Numeric", "Date/Time", "Text",
 // "Currency").
 #include "cli/Commands.h"
+#include "cli/Messages.h"
 #include "platform/tables/Database.h"
 #include "platform/tables/TableError.h"
 
@@ -45,8 +46,9 @@ int checkFile(const std::string& path, std::size_t sheet, bool json, bool severa
         // position, then the query reads it through the connection.
         const auto names = tables::tableNames(path);
         if (sheet >= names.size())
-            throw tables::TableError(tables::TableErrc::NoSuchTable, std::to_string(sheet),
-                                     "the workbook has " + std::to_string(names.size()) + " tables");
+            return failure(err, "check", path,
+                           path + " has " + std::to_string(names.size()) +
+                               (names.size() == 1 ? " table" : " tables") + " (--sheet counts from 0)");
         tables::Connection connection;
         connection.setConnectionString(tables::makeConnectionString(path));
         tables::Query query(connection);
@@ -81,14 +83,14 @@ int checkFile(const std::string& path, std::size_t sheet, bool json, bool severa
         }
         return 0;
     } catch (const Error& e) {
-        err << "gridmont check: " << e.what() << '\n';
-        return 1;
+        return failure(err, "check", path, e);
     }
 }
 
 }  // namespace
 
 int runCheck(Args args, std::ostream& out, std::ostream& err) {
+    constexpr std::string_view kCommand = "check";
     std::vector<std::string> files;
     std::size_t sheet = 0;
     bool json = false;
@@ -98,27 +100,23 @@ int runCheck(Args args, std::ostream& out, std::ostream& err) {
         } else if (args[i] == "--sheet" && i + 1 < args.size()) {
             const auto v = args[++i];
             const auto r = std::from_chars(v.data(), v.data() + v.size(), sheet);
-            if (r.ec != std::errc() || r.ptr != v.data() + v.size()) {
-                err << "gridmont check: --sheet wants a sheet index (0 is the first)\n";
-                return 2;
-            }
-        } else if (!args[i].starts_with("--")) {
+            if (r.ec != std::errc() || r.ptr != v.data() + v.size())
+                return usageError(err, kCommand, "--sheet takes a sheet index (0 is the first)");
+        } else if (args[i] == "-" || !args[i].starts_with("-")) {
             files.emplace_back(args[i]);
         } else {
-            err << "Usage: gridmont check FILE... [--sheet N] [--json]\n";
-            return 2;
+            return usageError(err, kCommand);
         }
     }
-    if (files.empty()) {
-        err << "Usage: gridmont check FILE... [--sheet N] [--json]\n";
-        return 2;
-    }
+    if (files.empty()) return usageError(err, kCommand);
+    for (const auto& file : files)
+        if (refusedStandardInput(err, kCommand, file)) return kFailed;
     // Every file is checked, whatever happened to the ones before; plain
     // summaries are separated by a blank line, JSON ones are one a line.
     int status = 0;
     bool separate = false;
     for (const auto& file : files)
-        if (checkFile(file, sheet, json, files.size() > 1, separate, out, err) != 0) status = 1;
+        if (checkFile(file, sheet, json, files.size() > 1, separate, out, err) != 0) status = kFailed;
     return status;
 }
 

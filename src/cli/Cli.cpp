@@ -25,10 +25,14 @@ const std::array kCommands = {
             "save workbooks as .xls (BIFF8), .xlsx or .csv: one, or many at once into DIR", runConvert},
     Command{"dump", "[--json] [--sheet N] FILE...", "print the cells of workbooks", runDump},
     Command{"check", "FILE... [--sheet N] [--json]", "rows, columns and column types of a worksheet", runCheck},
-    Command{"query", "FILE \"SQL\" [--csv | --json]", "run read-only SQL over the worksheets as tables", runQuery},
+    Command{"query", "FILE \"SQL\" [--csv | --json] [--limit N] [--timeout SECONDS]", "run read-only SQL over the worksheets as tables", runQuery},
     Command{"tables", "FILE", "list the workbook's tables (its worksheets)", runTables},
     Command{"export-sqlite", "FILE OUT.db", "write the worksheets as tables into a SQLite database file",
             runExportSqlite},
+    Command{"summarize",
+            "FILE [--sheet N] [--group-by COLUMN]... [--sum|--min|--max|--avg|--count COLUMN]... "
+            "[--where \"COLUMN OP VALUE\"]... [--csv]",
+            "groups, group footers and footer of a worksheet, as the analysis window shows them", runSummarize},
 };
 
 const Command* find(std::string_view name) {

@@ -18,6 +18,7 @@ int runCheck(Args args, std::ostream& out, std::ostream& err);
 int runQuery(Args args, std::ostream& out, std::ostream& err);
 int runTables(Args args, std::ostream& out, std::ostream& err);
 int runExportSqlite(Args args, std::ostream& out, std::ostream& err);
+int runSummarize(Args args, std::ostream& out, std::ostream& err);
 
 // Loads a workbook as `gridmont dump` does: the probe, then the BIFF8 reader
 // or, for an older workbook, the table engine's import (as Open does when

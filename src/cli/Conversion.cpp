@@ -95,8 +95,10 @@ std::string withExtension(const std::string& path, std::string_view extension) {
     const std::size_t slash = path.find_last_of('/');
     const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
     const std::size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || dot < nameStart) return path + std::string(extension);
-    return path.substr(0, dot) + std::string(extension);
+    const std::size_t stemEnd = dot == std::string::npos || dot < nameStart ? path.size() : dot;
+    // "", "dir/", "." and ".." name no file: they would become a hidden ".xls".
+    if (stemEnd == nameStart || path.substr(nameStart) == "..") return {};
+    return path.substr(0, stemEnd) + std::string(extension);
 }
 
 }  // namespace gridmont::cli

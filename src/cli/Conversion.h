@@ -69,7 +69,8 @@ const OutputFormat* outputFormatOf(const std::string& path);
 
 // `path` with the part of its file name after the last dot replaced by
 // `extension` (".xls"); a name without a dot gets it appended. Dots in
-// folder names do not count.
+// folder names do not count. Empty when `path` names no file ("", "dir/",
+// ".", "..", ".xls").
 std::string withExtension(const std::string& path, std::string_view extension);
 
 }  // namespace gridmont::cli

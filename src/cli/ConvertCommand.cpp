@@ -11,6 +11,8 @@
 #include "cli/BatchConvert.h"
 #include "cli/Commands.h"
 #include "cli/Conversion.h"
+#include "cli/Messages.h"
+#include "common/AtomicSave.h"
 
 #include <charconv>
 #include <exception>
@@ -30,12 +32,19 @@ constexpr std::string_view kUsage =
 int convertOne(const std::string& in, const std::string& out, const OutputFormat& format,
                const OutputOptions& options, std::ostream& stdOut, std::ostream& err) {
     const std::string target = withExtension(out, format.extension);
+    if (target.empty()) {
+        err << "gridmont convert: \"" << out << "\" names no file to write\n" << kUsage;
+        return kUsageError;
+    }
+    if (refusedStandardInput(err, "convert", in)) return kFailed;
     ConversionInfo info;
     try {
         format.convert(in, target, options, info);
+    } catch (const SaveError& e) {
+        // Errors of the save are about the file written, not the one read.
+        return failure(err, "convert", target, e);
     } catch (const std::exception& e) {
-        err << "gridmont convert: " << in << ": " << e.what() << '\n';
-        return 1;
+        return failure(err, "convert", in, e);
     }
     if (!info.warning.empty()) err << "gridmont convert: " << in << ": warning: " << info.warning << '\n';
     if (info.written.empty()) stdOut << target << '\n';

@@ -2,6 +2,7 @@
 // does (probe, then the book's load) and prints its non-blank cells row by
 // row.
 #include "cli/Commands.h"
+#include "cli/Messages.h"
 
 #include "biff/reader/ExcelFileReader.h"
 #include "common/MappedFile.h"
@@ -20,7 +21,7 @@ namespace gridmont::cli {
 
 namespace {
 
-constexpr std::string_view kUsage = "usage: gridmont dump [--json] [--sheet N] FILE...";
+constexpr std::string_view kCommand = "dump";
 
 // Output goes through one buffer, handed to the stream in large pieces.
 class Out {
@@ -230,7 +231,10 @@ int dumpFile(const std::string& path, bool json, int sheetNumber, bool several, 
     try {
         TcxSpreadSheetBook book;
         const std::string version = loadDumpBook(path, book);
-        if (sheetNumber > book.sheetCount()) throw ESpreadSheetError(BookErrorCode::InvalidPageNumber);
+        if (sheetNumber > book.sheetCount())
+            return failure(err, kCommand, path,
+                           path + " has " + std::to_string(book.sheetCount()) +
+                               (book.sheetCount() == 1 ? " sheet" : " sheets"));
 
         Out o(out);
         const int first = sheetNumber ? sheetNumber - 1 : 0;
@@ -262,16 +266,10 @@ int dumpFile(const std::string& path, bool json, int sheetNumber, bool several, 
             }
             for (int i = first; i < last; ++i) dumpSheetText(o, book.sheet(i), fileColumn);
         }
-    } catch (const Error& e) {
+    } catch (const std::exception& e) {
         // The fixed message first; the detail names record and offset.
         out.flush();
-        err << (several ? path + ": " : std::string()) << e.what() << '\n';
-        if (!e.detail().empty()) err << "  (" << e.detail() << ")\n";
-        return 1;
-    } catch (const std::exception& e) {
-        out.flush();
-        err << (several ? path + ": " : std::string()) << e.what() << '\n';
-        return 1;
+        return failure(err, kCommand, path, e);
     }
     return 0;
 }
@@ -285,10 +283,12 @@ std::string loadDumpBook(const std::string& path, TcxSpreadSheetBook& book) {
     const probe::TXLSVersion version = probe.FileVersion();
     probe.CloseFile();
     if (version == probe::xvExcel97) {
-        // The file is mapped rather than read: the load parses it in place.
+        // Read whole into memory (never a mapping another program's
+        // truncation could pull away), then parsed in place.
         const MappedFile file(path, MappedFile::Access::Whole);
         biff::TcxExcelFileFormat format;
         book.loadFromBytes(file.bytes(), format);
+        file.throwIfChanged();
     } else {
         // Older versions are imported as Open does when the user agrees.
         tables::importWorkbook(path, book);
@@ -307,25 +307,21 @@ int runDump(Args args, std::ostream& out, std::ostream& err) {
         } else if (a == "--sheet" && i + 1 < args.size()) {
             const std::string_view n = args[++i];
             auto r = std::from_chars(n.data(), n.data() + n.size(), sheetNumber);
-            if (r.ec != std::errc{} || r.ptr != n.data() + n.size() || sheetNumber < 1) {
-                err << "gridmont dump: --sheet takes a sheet number from 1\n" << kUsage << '\n';
-                return 1;
-            }
-        } else if (!a.starts_with("--")) {
+            if (r.ec != std::errc{} || r.ptr != n.data() + n.size() || sheetNumber < 1)
+                return usageError(err, kCommand, "--sheet takes a sheet number from 1");
+        } else if (a == "-" || !a.starts_with("-")) {
             paths.emplace_back(a);
         } else {
-            err << kUsage << '\n';
-            return 1;
+            return usageError(err, kCommand);
         }
     }
-    if (paths.empty()) {
-        err << kUsage << '\n';
-        return 1;
-    }
+    if (paths.empty()) return usageError(err, kCommand);
+    for (const auto& path : paths)
+        if (refusedStandardInput(err, kCommand, path)) return kFailed;
     // Every file is dumped, whatever happened to the ones before.
     int status = 0;
     for (const auto& path : paths)
-        if (dumpFile(path, json, sheetNumber, paths.size() > 1, out, err) != 0) status = 1;
+        if (dumpFile(path, json, sheetNumber, paths.size() > 1, out, err) != 0) status = kFailed;
     return status;
 }
 

@@ -99,6 +99,28 @@ constexpr ExampleHelp kExportSqliteExamples[] = {
      "The worksheets as tables of a database that any SQL tool reads."},
 };
 
+constexpr OptionHelp kSummarizeOptions[] = {
+    {"--sheet N", "The worksheet's table by position, 0 for the first (default 0)."},
+    {"--group-by COLUMN", "Group by the column; given again, the next column groups inside the groups of the one "
+                          "before (as columns dragged into the window's group-by box)."},
+    {"--sum COLUMN, --min COLUMN, --max COLUMN, --avg COLUMN, --count COLUMN",
+     "Show that summary of the column in the group footers and the footer. Sum and average take numeric and "
+     "currency columns; min and max also dates and texts; count any column (blanks are not counted). Without "
+     "these options every column shows its count, as the window starts."},
+    {"--where CONDITION",
+     "Only the rows that meet the condition, written \"COLUMN OP VALUE\"; several are all met. OP is one of =, <>, <, <=, >, >=, contains, "
+     "begins with, is blank, is not blank; VALUE is read for the column's type (1250.5, $3.50, 2024-03-01, "
+     "or a text, optionally in quotes). Texts compare ignoring case."},
+    {"--csv", "RFC 4180 CSV (CRLF line ends): line kind, level, the group keys, the record count and the "
+              "summaries, amounts as plain numbers."},
+};
+constexpr ExampleHelp kSummarizeExamples[] = {
+    {"gridmont summarize orders.xls --group-by Region --group-by Product --sum Qty --max Price",
+     "Quantities summed and the highest price per region and product, then for all orders."},
+    {"gridmont summarize orders.xls --group-by Region --avg Price --where \"Ordered >= 1998-02-01\" --csv",
+     "The average price per region of the orders since February, as CSV."},
+};
+
 constexpr CommandHelp kCommandHelp[] = {
     {"probe",
      "Tells each file's Excel version without reading its cells: Excel 2.1, 3.0, 4.0, 5.0 (a flat "
@@ -148,6 +170,13 @@ constexpr CommandHelp kCommandHelp[] = {
      "text, CURRENCY, TEXT) and values. The database is made beside OUT.db and renamed over it only when "
      "complete, so OUT.db is either untouched or the whole database. The path written is printed.",
      {}, kExportSqliteExamples},
+    {"summarize",
+     "What the analysis window shows for a worksheet of FILE read as a table: grouped by the --group-by "
+     "columns (groups in ascending order of their values, blanks first), each group row (\"Region : North "
+     "(15 records)\") followed by the groups inside it and then its group footer with the summaries of its "
+     "records, indented by level; the footer with the summaries of all rows comes last. Data rows are not "
+     "printed.",
+     kSummarizeOptions, kSummarizeExamples},
 };
 
 // --- plain text --------------------------------------------------------------

@@ -154,7 +154,7 @@ bool isXlsxBuiltinFormat(std::uint16_t f) {
 class Formats {
 public:
     Formats(const XlsxLibrary& x, lxw_workbook* wb, const IcxSpreadSheetBook& book)
-        : x_(x), wb_(wb), palette_(book.palette()) {}
+        : x_(x), wb_(wb), palette_(book.palette()), numberFormats_(book.numberFormats()) {}
 
     lxw_format* of(const TcxSSCellStyleRec* style) {
         if (style == last_) return lastFormat_;
@@ -181,7 +181,8 @@ private:
         if (format == kFormatGeneral) return;
         if (isXlsxBuiltinFormat(format)) {
             x_.format_set_num_format_index(f, static_cast<std::uint8_t>(format));
-        } else if (const std::string_view code = builtinFormatString(format); !code.empty()) {
+        } else if (const std::string_view code = numberFormats_.code(format); code != "General") {
+            // The book's code for the index: the workbook's own or built in.
             x_.format_set_num_format(f, std::string(code).c_str());
         }
     }
@@ -252,6 +253,7 @@ private:
     const XlsxLibrary& x_;
     lxw_workbook* wb_;
     const TcxSSPalette& palette_;
+    const NumberFormatTable& numberFormats_;
     std::unordered_map<const TcxSSCellStyleRec*, lxw_format*> formats_;
     const TcxSSCellStyleRec* last_ = nullptr;
     lxw_format* lastFormat_ = nullptr;

@@ -17,6 +17,7 @@ namespace {
 
 constexpr int kIndentWidth = 16;
 constexpr int kExpandSignWidth = 17;
+constexpr int kGroupTextWidth = 130;  // the text column of a grid without header columns
 constexpr std::size_t kSheetRows = 65536;
 
 std::uint32_t rgbOf(const grid::Rgb& c) {
@@ -73,11 +74,15 @@ public:
     TableViewMapping(grid::GridView& view, IcxExportProvider& provider, bool nativeValues)
         : view_(view), p_(provider), native_(nativeValues), levels_(static_cast<int>(view.grouping().size())),
           header_(view.headerColumns()),
+          values_(header_.size()),
           styles_(static_cast<std::size_t>(Part::Count) * (view.columnCount() + 1), -1) {}
 
     // Returns the number of lines the sheet holds.
     std::size_t run() {
-        const int sheetColumns = levels_ + static_cast<int>(header_.size());
+        // With every shown column grouped there is no header column; one
+        // column more still holds the innermost group rows' texts.
+        const bool textColumn = header_.empty() && levels_ > 0;
+        const int sheetColumns = levels_ + static_cast<int>(header_.size()) + (textColumn ? 1 : 0);
         lastCol_ = sheetColumns - 1;
         const std::size_t lines = view_.lineCount() + 2;
         p_.SetBaseStyle(defaultExportCellStyle());
@@ -85,6 +90,7 @@ public:
         for (int k = 0; k < levels_; ++k) p_.SetColumnWidthPx(k, kIndentWidth);
         for (std::size_t i = 0; i < header_.size(); ++i)
             p_.SetColumnWidthPx(levels_ + static_cast<int>(i), view_.column(header_[i]).width);
+        if (textColumn) p_.SetColumnWidthPx(levels_, kGroupTextWidth);
 
         const std::size_t written = std::min(lines, kSheetRows);
         headerLine();
@@ -123,7 +129,11 @@ private:
         const grid::StyleSheet& sheet = view_.styleSheet();
         TcxExportCellStyle s;
         switch (part) {
-        case Part::Header: s = styleOf(sheet.style(E::Header)); break;
+        case Part::Header:
+            // Captions are drawn left-aligned whatever the column's alignment.
+            s = styleOf(sheet.style(E::Header));
+            s.AlignText = TcxAlignText::Left;
+            return s;
         case Part::ContentEven: s = styleOf(sheet.contentStyle(false)); break;
         case Part::ContentOdd: s = styleOf(sheet.contentStyle(true)); break;
         case Part::Footer: s = styleOf(sheet.style(E::Footer)); break;
@@ -181,9 +191,14 @@ private:
     }
 
     void dataLine(int row, const grid::GridLine& line, bool odd) {
+        // The record's values are fetched first, in one tight loop: records
+        // come in the grid's order, not in storage order, and fetches that do
+        // not wait for one another overlap their cache misses.
+        for (std::size_t i = 0; i < header_.size(); ++i) values_[i] = view_.value(line.index, header_[i]);
         indent(row, levels_);
+        std::size_t i = 0;
         columns(row, levels_, odd ? Part::ContentOdd : Part::ContentEven, [&](int col, std::size_t c) {
-            const grid::GridValue v = view_.value(line.index, c);
+            const grid::GridValue v = values_[i++];
             if (native_ || v.kind == grid::ValueKind::Text || v.isNull()) {
                 put(col, row, v);
             } else {
@@ -208,6 +223,7 @@ private:
     bool native_;
     int levels_;
     std::vector<std::size_t> header_;
+    std::vector<grid::GridValue> values_;  // of the data line being written
     std::vector<int> styles_;
     int lastCol_ = -1;
 };

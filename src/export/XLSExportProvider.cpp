@@ -290,19 +290,21 @@ void TcxXLSExportProvider::PutText(int col, int row, std::string_view text) {
         setText(col, row, wide, !inline16);
         return;
     }
+    if (text.size() <= 255) {
+        // LABEL, one byte a character.
+        const auto offset = labels_.size();
+        appendU16(labels_, 0);
+        appendU8(labels_, 0);
+        for (char c : text)
+            if (c != '\r') labels_.push_back(static_cast<std::uint8_t>(c));
+        storeU16(labels_.data() + offset, static_cast<std::uint16_t>(labels_.size() - offset - 3));
+        cells_.set(col, row, TcxCellKind::Label, offset);
+        return;
+    }
     std::u16string wide;
     wide.reserve(text.size());
     for (char c : text)
         if (c != '\r') wide.push_back(static_cast<char16_t>(c));
-    if (text.size() <= 255) {
-        // LABEL, one byte a character.
-        const auto offset = labels_.size();
-        appendU16(labels_, static_cast<std::uint16_t>(wide.size()));
-        appendU8(labels_, 0);
-        for (char16_t c : wide) appendU8(labels_, static_cast<std::uint8_t>(c));
-        cells_.set(col, row, TcxCellKind::Label, offset);
-        return;
-    }
     setText(col, row, wide, true);
 }
 
@@ -359,12 +361,15 @@ void TcxXLSExportProvider::PutValue(int col, int row, const TcxVariant& v) {
     case TcxVarType::Date: PutDateTime(col, row, v.real); break;
     case TcxVarType::OleStr: PutWideText(col, row, v.wide); break;
     case TcxVarType::Boolean: PutBoolean(col, row, v.integer != 0); break;
-    case TcxVarType::String: {
-        std::string text(v.text);
-        std::erase(text, '\r');
-        PutText(col, row, text);
+    case TcxVarType::String:
+        if (v.text.find('\r') == std::string_view::npos) {
+            PutText(col, row, v.text);
+        } else {
+            std::string text(v.text);
+            std::erase(text, '\r');
+            PutText(col, row, text);
+        }
         break;
-    }
     case TcxVarType::Empty:
     case TcxVarType::Null:
     case TcxVarType::Error: break;  // the cell keeps what it had

@@ -5,8 +5,6 @@
 
 #include <algorithm>
 
-#include <sys/stat.h>
-
 namespace gridmont::probe {
 
 namespace {
@@ -64,16 +62,16 @@ void TXLSRead::ProbeFile() {
     maxRecordDataLength_ = 0;
     if (isBlank(FileName)) throw EXLSReadError(ProbeError::FilenameMissing);
 
-    // A device never ends (/dev/zero) and would be read without bound; files
-    // and pipes are read as they are.
-    struct stat st {};
-    if (::stat(FileName.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)))
-        throw FileError("Cannot open file \"" + FileName + "\". Not a regular file");
-    auto file = std::make_unique<MappedFile>(FileName);  // FileError names the file
+    // Only regular files: a device, pipe or FIFO is refused before it is
+    // read (FileError names the file). The file is mapped and only the pages
+    // read come in; a truncation under the mapping reads as zeros and is
+    // reported below.
+    auto file = std::make_unique<MappedFile>(FileName);
     const auto bytes = file->bytes();
 
     if (!storage::CompoundFile::hasSignature(bytes)) {
         const TXLSVersion v = flatVersion(bytes);
+        file->throwIfChanged();
         if (v == xvUnknown) throw EXLSReadError(ProbeError::NotExcelFile, FileName);
         dataSize_ = static_cast<std::int32_t>(bytes.size());
         maxRecordDataLength_ = kMaxRecordBiff5;
@@ -84,6 +82,7 @@ void TXLSRead::ProbeFile() {
 
     std::string why;
     const auto cf = storage::CompoundFile::open(bytes, &why);
+    file->throwIfChanged();
     if (!cf) throw EStorageError("Cannot open file \"" + FileName + "\". " + why);
     // The first "Book" or "Workbook" the enumeration lists decides.
     const auto& entries = cf->rootEntries();

@@ -7,7 +7,9 @@
 
 #include "app/WorkbookFormat.h"
 #include "app/windows/TfrmResultsView.h"
+#include "app/windows/WorkProgress.h"
 #include "platform/grid/GridView.h"
+#include "platform/tables/Database.h"
 #include "platform/widgets/FilterPopup.h"
 #include "platform/widgets/ResultsGrid.h"
 #include "platform/widgets/StyleSheetEditor.h"
@@ -24,6 +26,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 namespace gridmont::app::test {
@@ -272,6 +275,30 @@ TEST_F(AnalysisTest, RunningTwiceKeepsOneWindowAndRebuildsItsColumns) {
     information();
     EXPECT_NE(results(), nullptr);
     EXPECT_EQ(resultsWindows().size(), 1);
+}
+
+// The table is read under a progress window whose Cancel ends the command
+// without a word and without a results window; the next run works.
+TEST_F(AnalysisTest, ReadingCanBeCancelled) {
+    savedOrders();
+    bool pressed = false;
+    QTimer::singleShot(0, window.get(), [&] {
+        if (auto* progress = window->findChild<WorkProgress*>()) {
+            progress->cancel();
+            pressed = true;
+        }
+    });
+    information();
+    EXPECT_TRUE(pressed);
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << messageTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(results(), nullptr);
+    EXPECT_TRUE(window->findChildren<WorkProgress*>().isEmpty());
+    EXPECT_FALSE(window->adoConnection().progress());
+    EXPECT_FALSE(window->adoConnection().connected());  // nothing stays open
+    information();
+    ASSERT_NE(results(), nullptr);
+    EXPECT_EQ(model().recordCount(), 3u);
+    EXPECT_FALSE(window->adoConnection().connected());  // the grid keeps its own rows
 }
 
 TEST_F(AnalysisTest, FooterMenuChangesTheSummaryOfItsFooter) {

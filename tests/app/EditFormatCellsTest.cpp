@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -217,7 +218,7 @@ TEST_F(EditFormatCellsTest, PagesStartFromTheActiveCellAndTheSampleFollows) {
     EXPECT_EQ(dialog.vertAlign()->currentData().toInt(), int(TcxVertTextAlign::vaCenter));
     EXPECT_EQ(dialog.borderStyle(bsBottom)->currentData().toInt(), int(TcxSSEdgeLineStyle::lsThick));
     EXPECT_EQ(dialog.borderColor(bsBottom)->currentData().toInt(), 20);
-    EXPECT_EQ(dialog.formatList()->count(), 52);  // 0..49, 164, 165
+    EXPECT_EQ(dialog.formatList()->count(), 38);  // 0..22, 37..49, the book's 164 and 165
 
     struct { std::uint16_t format; const char* sample; } cases[] = {
         {0, "0.5"}, {2, "0.50"}, {10, "50.00%"}, {11, "5.00E-01"}, {49, "0.5"},
@@ -229,6 +230,63 @@ TEST_F(EditFormatCellsTest, PagesStartFromTheActiveCellAndTheSampleFollows) {
     EXPECT_FALSE(dialog.selectFormat(50));
     ASSERT_TRUE(dialog.selectFormat(9));
     EXPECT_FALSE(dialog.change().format.has_value()) << "back at the starting format";
+}
+
+// A code typed into the Custom field shows the sample at once, in the
+// code's colour; confirmed, it becomes the cell's format and the book keeps
+// the code (saved as a FORMAT record of its own).
+TEST_F(EditFormatCellsTest, CustomCodeWithLiveSample) {
+    book.sheet(0).setCellNumber(1, 1, -1234.5);
+    TdlgFormatCells dialog(book, 0, 1, 1);
+    EXPECT_EQ(dialog.customCode()->text(), QStringLiteral("General"));
+    EXPECT_EQ(dialog.sample()->text(), QStringLiteral("-1234.5"));
+    const std::string code = "#,##0.0,\"K\";[Red](#,##0.0,\"K\")";
+    dialog.customCode()->setText(QString::fromStdString(code));
+    EXPECT_EQ(dialog.sample()->text(), QStringLiteral("(1.2K)"));
+    EXPECT_EQ(dialog.sample()->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    const TcxCellFormatChange change = dialog.change();
+    ASSERT_TRUE(change.formatCode.has_value());
+    EXPECT_EQ(*change.formatCode, code);
+    book.applyCellFormat(0, {1, 1, 1, 1}, change);
+    EXPECT_EQ(book.displayText(0, 1, 1), "(1.2K)");
+    EXPECT_EQ(book.numberFormats().code(book.sheet(0).cellStyle(1, 1).Format), code);
+    // Choosing a listed format fills the field with its code; typing a
+    // listed code selects it.
+    ASSERT_TRUE(dialog.selectFormat(10));
+    EXPECT_EQ(dialog.customCode()->text(), QStringLiteral("0.00%"));
+    EXPECT_EQ(dialog.sample()->text(), QStringLiteral("-123450.00%"));
+    dialog.customCode()->setText(QStringLiteral("0.00E+00"));
+    ASSERT_NE(dialog.formatList()->currentItem(), nullptr);
+    EXPECT_EQ(dialog.formatList()->currentItem()->data(Qt::UserRole).toInt(), 11);
+    dialog.customCode()->setText(QStringLiteral("0.0000"));
+    EXPECT_EQ(dialog.formatList()->currentItem(), nullptr);
+}
+
+// The Format Cells command applies a typed code to the whole selection.
+TEST_F(EditFormatCellsTest, TypedCodeReachesTheSelection) {
+    whenDialogOpens([](TdlgFormatCells& d) { d.customCode()->setText(QStringLiteral("0.0%;[Red]-0.0%")); }, true);
+    formatCells();
+    EXPECT_EQ(book.displayText(0, 1, 1), "50.0%");
+    EXPECT_EQ(book.numberFormats().code(book.sheet(0).cellStyle(2, 2).Format), "0.0%;[Red]-0.0%");
+    EXPECT_EQ(book.undoCount(), 1);
+}
+
+// Colours are palette swatches, each with its colour number as tooltip.
+TEST_F(EditFormatCellsTest, ColoursAreSwatchesOfThePalette) {
+    TdlgFormatCells dialog(book, 0, 1, 1);
+    QComboBox* box = dialog.fillForeground();
+    ASSERT_EQ(box->count(), 2 + 56);
+    for (int i = 0; i < box->count(); ++i) {
+        EXPECT_TRUE(box->itemText(i).isEmpty()) << i;
+        EXPECT_FALSE(box->itemIcon(i).isNull()) << i;
+    }
+    const int twelve = box->findData(12);
+    EXPECT_EQ(box->itemData(twelve, Qt::ToolTipRole).toString(), QStringLiteral("Colour 12"));
+    const QImage swatch = box->itemIcon(twelve).pixmap(20, 14).toImage();
+    const std::uint32_t rgb = book.palette()[12];
+    EXPECT_EQ(swatch.pixelColor(10, 7), QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF)));
+    EXPECT_EQ(box->itemData(box->findData(int(kColorWindowText)), Qt::ToolTipRole).toString(),
+              QStringLiteral("Automatic (window text)"));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // editing through typed input, and that a 65,536-row sheet only costs its
 // visible cells.
 #include "platform/widgets/CellPainter.h"
+#include "platform/widgets/CellText.h"
 #include "platform/widgets/SheetGrid.h"
 #include "platform/widgets/SpreadSheetBookView.h"
 
@@ -10,6 +11,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QTabBar>
 #include <QTest>
 
@@ -49,6 +51,66 @@ TEST_F(GridTest, SolidFillIsDrawnInsideTheCell) {
     ASSERT_FALSE(cell.isEmpty());
     EXPECT_EQ(QColor(image.pixel(cell.center())), expected);
     EXPECT_EQ(QColor(image.pixel(grid().cellRect(2, 1).center())), QColor(Qt::white));
+}
+
+// A number, date or time wider than its column shows "#" across the cell,
+// never a clipped value; a General number first gives up digits; texts
+// still run on; a format's colour is drawn.
+TEST_F(GridTest, NumbersTooWideShowHashesAndColoursAreDrawn) {
+    IcxBookSheet& sheet = book().sheet(0);
+    for (int c = 1; c <= 4; ++c) sheet.setColumnSize(c, 40, true, true);
+    auto formatted = [&](int col, double value, const char* code) {
+        sheet.setCellNumber(col, 0, value);
+        TcxCellFormatChange change;
+        change.formatCode = code;
+        book().applyCellFormat(0, {col, 0, col, 0}, change);
+    };
+    formatted(1, 44213, "dd/mm/yyyy");        // B1: 17/01/2021
+    formatted(2, 2002.02, "\"$\"#,##0.00");  // C1
+    formatted(3, 1.0 / 3, "General");         // D1
+    formatted(4, 7, "[Red]0");                // E1
+    sheet.setCellText(5, 0, "a text that runs on over its empty neighbours");
+    const QImage image = paint();
+
+    const QFontMetrics metrics(cellFont(*book().defaultStyle().Font));
+    for (int col : {1, 2}) {
+        const QRect cell = grid().cellRect(col, 0);
+        const int room = cell.adjusted(2, 1, -3, -2).width();
+        const CellText shown = fittedCellText(book(), 0, col, 0, metrics, room);
+        EXPECT_TRUE(shown.hashes) << col;
+        EXPECT_EQ(shown.text, QString(shown.text.size(), QLatin1Char('#'))) << col;
+        EXPECT_LE(metrics.horizontalAdvance(shown.text), room);
+        EXPECT_GT(metrics.horizontalAdvance(shown.text + QLatin1Char('#')), room);
+        // What the grid drew in the cell is exactly that run of #'s.
+        QImage expected(image.size(), image.format());
+        expected.fill(Qt::white);
+        QPainter p(&expected);
+        p.setFont(cellFont(*book().defaultStyle().Font));
+        p.setPen(Qt::black);
+        const QRect text = cell.adjusted(2, 1, -3, -2);
+        p.drawText(text, int(Qt::AlignRight | Qt::AlignBottom), shown.text);
+        p.end();
+        EXPECT_EQ(image.copy(text), expected.copy(text)) << "column " << col;
+    }
+    const CellText third = fittedCellText(book(), 0, 3, 0, metrics, grid().cellRect(3, 0).width() - 5);
+    EXPECT_FALSE(third.hashes);
+    EXPECT_TRUE(third.text.startsWith(QStringLiteral("0.33"))) << third.text.toStdString();
+    EXPECT_EQ(fittedCellText(book(), 0, 3, 0, metrics, 1000).text, QStringLiteral("0.333333333"));
+
+    const QRect red = grid().cellRect(4, 0);
+    bool redDrawn = false;
+    for (int x = red.left(); x < red.right(); ++x)
+        for (int y = red.top(); y < red.bottom(); ++y) {
+            const QColor c = image.pixelColor(x, y);
+            redDrawn = redDrawn || (c.red() > 200 && c.green() < 80 && c.blue() < 80);
+        }
+    EXPECT_TRUE(redDrawn);
+    // The text runs on: some of it is drawn in the next (empty) column.
+    const QRect next = grid().cellRect(6, 0).adjusted(1, 1, -2, -2);
+    bool inked = false;
+    for (int x = next.left(); x < next.right(); ++x)
+        for (int y = next.top(); y < next.bottom(); ++y) inked = inked || image.pixelColor(x, y).lightness() < 128;
+    EXPECT_TRUE(inked);
 }
 
 TEST_F(GridTest, HiddenColumnsAndMergesShapeTheCells) {

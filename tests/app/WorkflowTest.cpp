@@ -188,6 +188,39 @@ TEST_F(WorkflowTest, FailedSaveIsReportedAndKeepsTheState) {
     EXPECT_TRUE(window->worksheetModified());
 }
 
+// Save over a read-only file does not replace it: the user is told and
+// offered another name, under which the book is saved; cancelling that
+// leaves everything as it was.
+TEST_F(WorkflowTest, SaveOverAReadOnlyFileOffersAnotherName) {
+    const QString locked = tempPath(QStringLiteral("locked.xls"));
+    {
+        QFile file(locked);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("old");
+    }
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+    window->miNewClick();
+    book().setCellText(0, 0, 0, "x");
+    dialogs.savePaths = {locked, tempPath(QStringLiteral("copy"))};
+    window->miSaveClick();
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0].text, locked + QStringLiteral(" is read-only\n\rChoose another name to save it."));
+    EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::Warning);
+    EXPECT_EQ(dialogs.saveDialogs, 2);
+    EXPECT_EQ(window->state().currentFileName, tempPath(QStringLiteral("copy.xls")));
+    EXPECT_FALSE(window->worksheetModified());
+    QFile old(locked);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("old"));
+
+    book().setCellText(0, 0, 1, "y");
+    dialogs.savePaths = {locked, QString()};
+    window->miSaveClick();
+    EXPECT_EQ(dialogs.messages.size(), 2);
+    EXPECT_EQ(window->state().currentFileName, tempPath(QStringLiteral("copy.xls")));
+    EXPECT_TRUE(window->worksheetModified());
+}
+
 // A failing save from the close prompt keeps the window open and its commands shown.
 TEST_F(WorkflowTest, FailedSaveFromTheClosePromptKeepsThePreview) {
     window->miNewClick();

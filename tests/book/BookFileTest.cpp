@@ -1,6 +1,7 @@
 // Load and save through an IcxBookFormat: messages, the state a failed load
 // leaves, progress, and saves that never leave a partial file.
 #include "BookSnapshot.h"
+#include "common/AtomicSave.h"
 
 #include <gtest/gtest.h>
 
@@ -150,9 +151,16 @@ TEST_F(BookFile, FailedSaveKeepsOldFileAndModifiedState) {
     EXPECT_EQ(read(target), "old contents");
     EXPECT_TRUE(book.isModified());
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "no partial file left";
-    // A folder that does not exist: nothing is written anywhere.
+    // A folder that does not exist: nothing is written anywhere, and the
+    // message names the file and the reason.
     format.failSave = false;
-    EXPECT_THROW(book.saveToFile((dir / "no" / "x.xls").string(), format), ESpreadSheetError);
+    const std::string nowhere = (dir / "no" / "x.xls").string();
+    try {
+        book.saveToFile(nowhere, format);
+        ADD_FAILURE() << "saved";
+    } catch (const SaveError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot save file \"" + nowhere + "\". No such file or directory");
+    }
     EXPECT_TRUE(book.isModified());
 }
 

@@ -77,21 +77,30 @@ TEST_F(DumpCommand, Json) {
     EXPECT_NE(dump({"--json", path.string()}).out.find("\"name\": \"Second\", \"visible\": false"), std::string::npos);
 }
 
-TEST_F(DumpCommand, ErrorsGoToStderrWithStatusOne) {
+// Usage errors exit 2 and show the usage; failures exit 1 and name the file.
+TEST_F(DumpCommand, ErrorsGoToStderrNamingTheFile) {
+    const std::string file = path.string();
     struct Case {
         std::vector<std::string> args;
-        std::string message;
+        int status;
+        std::string err;
     };
+    const std::string usage = "usage: gridmont dump [--json] [--sheet N] FILE...\n";
     const Case cases[] = {
-        {{}, "usage: gridmont dump"},
-        {{"--sheet", "0", "x.xls"}, "--sheet takes a sheet number from 1"},
-        {{"/nonexistent/x.xls"}, "Cannot open file"},
-        {{"--sheet", "3", path.string()}, "Invalid page number"},
+        {{}, 2, usage},
+        {{"--sheet", "0", "x.xls"}, 2, "gridmont dump: --sheet takes a sheet number from 1\n" + usage},
+        {{"--jsn", file}, 2, usage},
+        {{"/nonexistent/x.xls"}, 1,
+         "gridmont dump: Cannot open file \"/nonexistent/x.xls\". No such file or directory\n"},
+        {{"--sheet", "3", file}, 1, "gridmont dump: " + file + " has 2 sheets\n"},
+        {{"-"}, 1,
+         "gridmont dump: -: workbooks are not read from standard input; save the workbook to a file and name that "
+         "file\n"},
     };
     for (const auto& c : cases) {
         const auto r = dump(c.args);
-        EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
         EXPECT_TRUE(r.out.empty());
     }
 }

@@ -205,7 +205,8 @@ TEST(GridExport, StylesComeFromTheStyleSheet) {
     const TcxExportCellStyle header = styleOf(0, 0);
     EXPECT_EQ(header.BrushBkColor, rgb(219, 219, 219));
     EXPECT_EQ(header.fontName(), "Tahoma");
-    EXPECT_EQ(header.AlignText, TcxAlignText::Right);  // Qty is a number column
+    EXPECT_EQ(header.AlignText, TcxAlignText::Left);  // as the grid draws captions
+    EXPECT_EQ(styleOf(2, 3).AlignText, TcxAlignText::Right);  // Qty's values, a number column
     const TcxExportCellStyle sign = styleOf(0, 1);
     EXPECT_EQ(sign.BrushBkColor, kSystemColors.buttonFace);
     EXPECT_EQ(sign.AlignText, TcxAlignText::Center);
@@ -264,6 +265,18 @@ TEST(GridExport, GroupedByTwoColumnsInTheFile) {
     EXPECT_EQ(cellRecord(recs, 2, 3)->id, 0x0203);
     EXPECT_EQ(cellRecord(recs, 1, 3)->id, 0x0201);
     EXPECT_EQ(biff::test::only(recs, 0x023E)[0].u16(0), 0x06B4);
+}
+
+TEST(GridExport, EveryColumnGroupedKeepsTheGroupTexts) {
+    g::GridData data({{"Region", g::ColumnType::Text}});
+    data.appendRow({g::GridValue::ofText("East")});
+    g::GridView view(std::move(data));
+    view.groupBy(0);
+    view.expandAll();
+    Recorder rec;
+    EXPECT_EQ(ExportTableView(view, rec), 5u);  // header, group row, data row (nothing to show), group footer, footer
+    EXPECT_EQ(rec.calls[1], "SetSheetSize 2 5 0");
+    EXPECT_NE(indexOf(rec.calls, "PutText 1 1 Region : East (1 record)"), SIZE_MAX);
 }
 
 TEST(GridExport, NullSummaryIsBlankButStyled) {

@@ -184,7 +184,9 @@ TEST(XlsProvider, TextsKeepEveryCharacter) {
         const Case& c = cases[i];
         p.PutText(0, i, c.text);
         EXPECT_EQ(p.Cells().kind(0, i), c.kind) << c.name;
-        if (c.kind == TcxCellKind::Label) EXPECT_EQ(p.LabelText(0, i), c.stored) << c.name;
+        if (c.kind == TcxCellKind::Label) {
+            EXPECT_EQ(p.LabelText(0, i), c.stored) << c.name;
+        }
     }
     p.PutWideText(0, 8, u"\u0416\r\n");
     EXPECT_EQ(p.LabelText(0, 8), u"\u0416\n");
@@ -244,7 +246,9 @@ TEST(XlsProvider, PutValueDispatchesByType) {
         p.PutFloat(0, i, 42);
         p.PutValue(0, i, cases[i].v);
         EXPECT_EQ(p.Cells().kind(0, i), cases[i].kind) << i;
-        if (holdsNumber(cases[i].kind)) EXPECT_DOUBLE_EQ(numberAt(p, 0, i), cases[i].number) << i;
+        if (holdsNumber(cases[i].kind)) {
+            EXPECT_DOUBLE_EQ(numberAt(p, 0, i), cases[i].number) << i;
+        }
     }
     EXPECT_EQ(p.Cells().value(0, 4), 1u);
     EXPECT_EQ(p.LabelText(0, 5), u"rs");

@@ -82,26 +82,62 @@ TEST(GridValueOrder, NullsThenNumbersThenTexts) {
     EXPECT_GT(compareValues(GridValue::ofText("\xC3\xA9"), GridValue::ofText("z")), 0);  // é after ASCII
 }
 
-// The copy of a query's rows types every value by its field's family.
-TEST(GridDataFromQuery, TypesValuesByFamilyAndKeepsErrorsAsText) {
+// The grid's copy of a table types every value by its field's family, as
+// the query over the table returns it, in either date system.
+// An empty sheet: the query's one text column F1, no records.
+TEST(GridDataFromTable, AnEmptySheetIsOneEmptyColumn) {
+    using namespace tables::test;
+    const std::string path = writeTemp(sheetFile(8, {}), "grid_empty.xls");
+    tables::Connection connection;
+    connection.setConnectionString(tables::makeConnectionString(path));
+    connection.open();
+    const GridData data = GridData::fromTable(connection.workbook(), connection.tables().at(0));
+    tables::Query query(connection);
+    query.setSql(tables::selectAllSql("Data"));
+    query.open();
+    std::filesystem::remove(path);
+    ASSERT_EQ(data.fieldCount(), query.fields().size());
+    EXPECT_EQ(data.fields()[0].name, query.fields()[0].name);
+    EXPECT_EQ(data.rowCount(), 0u);
+    GridView view(GridData::fromTable(connection.workbook(), connection.tables().at(0)));
+    view.setFooterSummary(0, SummaryKind::Count);
+    EXPECT_EQ(view.footerText(0), "0");
+}
+
+TEST(GridDataFromTable, TypesValuesByFamilyAsTheQueryReturnsThem) {
     using namespace tables::test;
     const auto s = [](const char* t) { return std::string(t); };
-    for (int version : {8, 5}) {
-        SCOPED_TRACE(version);
-        const Bytes bytes = sheetFile(version, {
+    struct Variant {
+        int version;
+        bool date1904;
+    };
+    for (const Variant variant : {Variant{8, false}, Variant{5, false}, Variant{8, true}}) {
+        SCOPED_TRACE(std::to_string(variant.version) + (variant.date1904 ? " 1904" : " 1900"));
+        // 2024-03-01 is serial 45352 in the 1900 date system, 1462 less in the 1904 one.
+        const double day = variant.date1904 ? 45352.0 - 1462 : 45352.0;
+        const Bytes bytes = sheetFile(variant.version, {
             {0, 0, s("Item")}, {0, 1, s("Qty")}, {0, 2, s("When")}, {0, 3, s("Price")},
-            {1, 0, s("pear")}, {1, 1, 3.0}, {1, 2, 45352.0, kDate}, {1, 3, 1.25, kCurrency},
-            {2, 0, s("fig")},                {2, 2, 45352.5, kDate}, {2, 3, 10.0, kCurrency},
+            {1, 0, s("pear")}, {1, 1, 3.0}, {1, 2, day, kDate}, {1, 3, 1.25, kCurrency},
+            {2, 0, s("fig")},                {2, 2, day + 0.5, kDate}, {2, 3, 10.0, kCurrency},
             {3, 1, 7.0},
-        });
-        const std::string path = writeTemp(bytes, "grid_query_" + std::to_string(version) + ".xls");
+        }, 0, 0, [&](BiffBuilder& g) { if (variant.date1904) g.dateMode1904(); });
+        const std::string path = writeTemp(bytes, "grid_table.xls");
         tables::Connection connection;
         connection.setConnectionString(tables::makeConnectionString(path));
+        connection.open();
+        const GridData data = GridData::fromTable(connection.workbook(), *connection.findTable("Data"));
+        std::filesystem::remove(path);
+
+        // The same values as the query over the table returns.
         tables::Query query(connection);
         query.setSql(tables::selectAllSql("Data"));
         query.open();
-        const GridData data = GridData::fromQuery(query);
-        std::filesystem::remove(path);
+        ASSERT_EQ(query.recordCount(), data.rowCount());
+        for (std::size_t r = 0; r < data.rowCount(); ++r)
+            for (std::size_t f = 0; f < data.fieldCount(); ++f)
+                if (data.fields()[f].type != ColumnType::Currency) {
+                    EXPECT_EQ(displayText(data.value(r, f)), query.text(r, f)) << r << "," << f;
+                }
 
         ASSERT_EQ(data.rowCount(), 3u);
         ASSERT_EQ(data.fieldCount(), 4u);
@@ -116,26 +152,6 @@ TEST(GridDataFromQuery, TypesValuesByFamilyAndKeepsErrorsAsText) {
         EXPECT_TRUE(data.value(2, 0).isNull());
         EXPECT_EQ(data.value(2, 1), GridValue::ofNumber(7));
     }
-}
-
-TEST(GridDataFromQuery, ProgressCanStopTheCopy) {
-    using namespace tables::test;
-    const Bytes bytes = sheetFile(8, {{0, 0, std::string("A")}, {0, 1, std::string("B")}, {1, 0, 1.0}, {1, 1, 2.0}});
-    const std::string path = writeTemp(bytes, "grid_cancel.xls");
-    tables::Connection connection;
-    connection.setConnectionString(tables::makeConnectionString(path));
-    tables::Query query(connection);
-    query.setSql(tables::selectAllSql("Data"));
-    query.open();
-    std::filesystem::remove(path);
-    std::vector<int> seen;
-    const GridData whole = GridData::fromQuery(query, [&seen](int p) {
-        seen.push_back(p);
-        return true;
-    });
-    EXPECT_EQ(seen, (std::vector<int>{0, 50, 100}));
-    EXPECT_EQ(whole.rowCount(), 1u);
-    EXPECT_THROW(GridData::fromQuery(query, [](int p) { return p < 50; }), GridData::Cancelled);
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ TEST_F(CorpusTest, KnownCells) {
 TEST_F(CorpusTest, DateSystemAndSheetNames) {
     load("libxls__fuzz_corpus_dates-1904.xls");
     EXPECT_TRUE(book.date1904());
-    EXPECT_EQ(book.displayText(0, 0, 0), "01/01/2000");
+    EXPECT_EQ(book.displayText(0, 0, 0), "1/1/00");  // the file's own code, "m/d/yy"
     load("libxls__fuzz_corpus_utf8-sheet-names.xls");
     ASSERT_EQ(book.sheetCount(), 2);
     EXPECT_EQ(book.sheet(0).name(), "\u00B5");

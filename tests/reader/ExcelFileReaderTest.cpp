@@ -177,6 +177,29 @@ TEST_F(ReaderTest, SharedFormulaOnlyForCellsPointingAtIt) {
     EXPECT_EQ(s.cell(1, 3)->Text, "=B3");
 }
 
+// An array formula {=D1:E2} over A1:B2: each cell shows its own element;
+// {=SUM(D1:E2)} over A3:B3 repeats its one value.
+TEST_F(ReaderTest, ArrayFormulaCellsShowTheirElement) {
+    WorkbookBuilder wb;
+    auto& s = wb.addSheet(u"S");
+    for (unsigned row = 0; row < 2; ++row)
+        for (unsigned col = 0; col < 2; ++col) s.add(0x0006, test::formulaData(row, col, 0, expTo(0, 0)));
+    s.add(0x0221, Bytes().u16(0).u16(1).u8(0).u8(1).u16(0).u32(0).u16(9).u8(0x25).u16(0).u16(1).u16(3).u16(4));
+    for (unsigned col = 0; col < 2; ++col) s.add(0x0006, test::formulaData(2, col, 0, expTo(2, 0)));
+    s.add(0x0221, Bytes().u16(2).u16(2).u8(0).u8(1).u16(0).u32(0).u16(13)
+                      .u8(0x25).u16(0).u16(1).u16(3).u16(4).u8(0x19).u8(0x10).u16(0));
+    s.add(0x0203, test::numberData(0, 3, 0, 1)).add(0x0203, test::numberData(0, 4, 0, 2));
+    s.add(0x0203, test::numberData(1, 3, 0, 3)).add(0x0203, test::numberData(1, 4, 0, 4));
+    load(wb);
+    EXPECT_EQ(book.sheet(0).cell(1, 1)->Text, "=$D$1:$E$2");
+    EXPECT_EQ(value(0, 0, 0), Value(1.0));
+    EXPECT_EQ(value(0, 1, 0), Value(2.0));
+    EXPECT_EQ(value(0, 0, 1), Value(3.0));
+    EXPECT_EQ(value(0, 1, 1), Value(4.0));
+    EXPECT_EQ(value(0, 0, 2), Value(10.0));
+    EXPECT_EQ(value(0, 1, 2), Value(10.0));
+}
+
 TEST_F(ReaderTest, FormulaOutcomes) {
     WorkbookBuilder wb;
     wb.addSheet(u"S")

@@ -22,6 +22,10 @@ public:
     }
     NameUse nameText(std::size_t i, int, int, std::string& text) const override {
         if (i == 5) return NameUse::Undecodable;
+        if (i == 6) {  // a NAME without a formula: only a function call can use it
+            text = "su";
+            return NameUse::Undecodable;
+        }
         if (i >= names.size()) return NameUse::Missing;
         text = names[i];
         return NameUse::Text;
@@ -67,6 +71,8 @@ TEST_F(FormulaReaderTest, Texts) {
          Bytes().u8(0x39).u16(7).u16(1).u16(0).u8(0x44).u16(0).u16(kRel).u8(0x1E).u16(1).u8(0x42).u8(3).u16(255),
          "=EOMONTH(A1,1)"},
         {"user function named by a NAME", Bytes().u8(0x23).u16(2).u16(0).u8(0x42).u8(1).u16(255), "=Rate()"},
+        {"user function named by a NAME without formula",
+         Bytes().u8(0x23).u16(7).u16(0).u8(0x24).u16(3).u16(kRel | 1).u8(0x42).u8(2).u16(255), "=su(B4)"},
         {"macro-sheet command", Bytes().u8(0x41).u16(94), "=ACTIVE.CELL()"},
         {"two-argument IF stays", Bytes().u8(0x24).u16(0).u16(kRel).u8(0x1E).u16(0).u8(0x0D).u8(0x1E).u16(1)
                                        .u8(0x42).u8(2).u16(1), "=IF(A1>0,1)"},
@@ -116,6 +122,8 @@ TEST_F(FormulaReaderTest, OutcomesOtherThanAFormula) {
     EXPECT_EQ(exp.anchorRow, 4);
     EXPECT_EQ(exp.anchorColumn, 2);
 
+    // That name alone, outside a call, reads as nothing.
+    EXPECT_EQ(decode(Bytes().u8(0x23).u16(7).u16(0)).outcome, FormulaOutcome::Undecodable);
     // A function number no Excel writes: the cell keeps its value.
     EXPECT_EQ(decode(Bytes().u8(0x1E).u16(1).u8(0x21).u16(9999)).outcome, FormulaOutcome::Undecodable);
 

@@ -106,26 +106,18 @@ TEST(XfRecord, AlignmentBordersFillAndFlags) {
     EXPECT_EQ(x.fillBackColor, 56);
 }
 
-TEST(XfRecord, CustomFormatsAreClassified) {
-    struct Case {
-        std::u16string text;
-        std::uint16_t format;
-    };
-    const Case cases[] = {
-        {u"0.000%", 10}, {u"#,##0.0", 4}, {u"hh:mm", 21}, {u"dd/mm/yyyy hh:mm", 22}, {u"General", 11},
-        {u"dd/mm/yy", 164}, {u"dd\\.mmmm\\.yy", 165}, {u"[$\u20AC-2] #,##0", 7}, {u"mmm d, yyyy", 4},
-        {u"d.m.yyyy", 2}, {u"dd/mm/yyyy", 14}, {u"@", 0}, {u"0", 1},
-    };
-    for (const auto& c : cases) {
-        StyleTables t;
-        readFormat(Bytes().u16(170).longString(c.text).vec(), t);
-        EXPECT_EQ(readXf(xfData(0, 170).vec(), t).format, c.format) << std::string(c.text.begin(), c.text.end());
-    }
-    StyleTables t;
-    readFormat(Bytes().u16(14).longString(u"m/d/yy").vec(), t);  // built-in numbers are not listed
-    EXPECT_TRUE(t.formats.empty());
+TEST(FormatRecord, CodesKeepTheirIndexAndXfsReferToIt) {
+    // Any index, built-in ones too (a file may store its locale's codes),
+    // 8-bit or 16-bit characters.
+    const FormatRecord euro = readFormat(Bytes().u16(170).longString(u"[$\u20AC-2] #,##0").vec());
+    EXPECT_EQ(euro.index, 170);
+    EXPECT_EQ(euro.code, "[$\xE2\x82\xAC-2] #,##0");
+    const FormatRecord builtin = readFormat(Bytes().u16(5).longString(u"#,##0 \"DM\";-#,##0 \"DM\"").vec());
+    EXPECT_EQ(builtin.index, 5);
+    EXPECT_EQ(builtin.code, "#,##0 \"DM\";-#,##0 \"DM\"");
+    const StyleTables t;
+    EXPECT_EQ(readXf(xfData(0, 170).vec(), t).format, 170);
     EXPECT_EQ(readXf(xfData(0, 14).vec(), t).format, 14);
-    EXPECT_EQ(readXf(xfData(0, 200).vec(), t).format, 0);  // no FORMAT record
 }
 
 TEST(PaletteRecord, ReplacesOnlyWithFiftyFiveColoursOrMore) {

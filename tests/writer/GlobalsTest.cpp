@@ -13,8 +13,6 @@ namespace {
 std::vector<Expect> globalsOf(int sheets, int fonts, int xfs, std::vector<int> nameLengths) {
     std::vector<Expect> v{{"BOF", 16}, {"TABID", 2 * sheets}, {"WINDOW1", 18}};
     repeat(v, {"FONT", 26}, fonts);
-    v.push_back({"FORMAT", 13});
-    v.push_back({"FORMAT", 17});
     repeat(v, {"XF", 20}, xfs);
     v.push_back({"PALETTE", 226});
     repeat(v, {"STYLE", 4}, 6);
@@ -185,6 +183,40 @@ TEST(Globals, DateModeOnlyFor1904Books) {
         EXPECT_EQ(modes[0].u16(0), 1);
         EXPECT_EQ(globals[3].id, 0x0022);  // right after WINDOW1
     }
+}
+
+// FORMAT records come between the fonts and the XFs, in the order given,
+// with 8-bit characters when every character is Latin-1.
+TEST(Globals, FormatRecordsKeepTheirIndexAndCode) {
+    TcxExcelFileWriter w;
+    startBook(w, 1);
+    w.AddFormat(170, "0.000%");
+    w.AddFormat(5, "#,##0 \"\xC2\xA3\"");  // £: still 8-bit
+    w.AddFormat(171, "#,##0.00 [$\xE2\x82\xAC-407]");  // €: 16-bit
+    startSheet(w, 0, u"S");
+    const auto globals = substream(streamRecords(w), 0);
+    const auto formats = only(globals, 0x041E);
+    ASSERT_EQ(formats.size(), 3u);
+    EXPECT_EQ(formats[0].u16(0), 170);
+    EXPECT_EQ(formats[0].u16(2), 6);
+    EXPECT_EQ(formats[0].data[4], 0);
+    EXPECT_EQ(std::string(formats[0].data.begin() + 5, formats[0].data.end()), "0.000%");
+    EXPECT_EQ(formats[1].u16(0), 5);
+    EXPECT_EQ(formats[1].data.size(), 5u + 9);
+    EXPECT_EQ(formats[1].data[5 + 7], 0xA3);
+    EXPECT_EQ(formats[2].u16(2), 17);
+    EXPECT_EQ(formats[2].data[4], 1);
+    EXPECT_EQ(formats[2].u16(5 + 2 * 11), 0x20AC);
+    // After the last FONT, before the first XF.
+    std::size_t lastFont = 0, firstFormat = 0, firstXf = 0;
+    for (std::size_t i = 0; i < globals.size(); ++i) {
+        if (globals[i].id == 0x0031) lastFont = i;
+        if (globals[i].id == 0x041E && !firstFormat) firstFormat = i;
+        if (globals[i].id == 0x00E0 && !firstXf) firstXf = i;
+    }
+    EXPECT_EQ(firstFormat, lastFont + 1);
+    EXPECT_EQ(firstXf, firstFormat + 3);
+    EXPECT_THROW(w.AddFormat(172, std::string(kMaxFormatLength + 1, '0')), EcxWorkbookLimit);
 }
 
 TEST(Globals, LimitsAreRefusedWithTheirMessage) {

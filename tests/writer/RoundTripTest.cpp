@@ -88,6 +88,13 @@ std::string firstDifference(const IcxSpreadSheetBook& a, const IcxSpreadSheetBoo
     if (a.sheetCount() != b.sheetCount())
         return "sheet count " + std::to_string(a.sheetCount()) + " vs " + std::to_string(b.sheetCount());
     if (a.date1904() != b.date1904()) return "date system";
+    // Every number format code comes back with its own index.
+    const auto& fa = a.numberFormats().defined();
+    const auto& fb = b.numberFormats().defined();
+    for (std::size_t i = 0; i < std::max(fa.size(), fb.size()); ++i)
+        if (i >= fa.size() || i >= fb.size() || !(fa[i] == fb[i]))
+            return "number format " + (i < fa.size() ? std::to_string(fa[i].index) + " \"" + fa[i].code + '"' : "-") +
+                   " vs " + (i < fb.size() ? std::to_string(fb[i].index) + " \"" + fb[i].code + '"' : "-");
     // The saved default style (XF 15) carries its lock and font only.
     if (a.defaultStyle().locked() != b.defaultStyle().locked() ||
         fontText(a.defaultStyle().Font) != fontText(b.defaultStyle().Font))

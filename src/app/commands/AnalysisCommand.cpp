@@ -6,6 +6,7 @@
 #include "app/commands/Commands.h"
 #include "app/windows/TfrmResultsView.h"
 #include "app/windows/TfrmXLPreview.h"
+#include "app/windows/WorkProgress.h"
 #include "platform/book/Book.h"
 #include "platform/grid/GridData.h"
 #include "platform/tables/Database.h"
@@ -45,20 +46,22 @@ bool ask(TfrmMain& main, const QString& text) {
            Answer::Yes;
 }
 
-// Reads table `index` of the saved workbook (DAO's list of table names, then
-// SELECT * through ADOConnXL and ADOQyXL) and copies its rows for the grid.
-// The data access is released afterwards: the grid keeps its own copy.
+// Reads table `index` of the saved workbook (the workbook's list of tables,
+// as DAO's, then the table SELECT * FROM [name] reads on ADOConnXL) into the
+// grid's own rows, straight from the table's cells: the rows are those the
+// query returns, without the detour through the query's database. The data
+// access is released afterwards; the grid keeps what it shows.
 grid::GridData readTable(TfrmMain& main, const std::string& file, std::size_t index) {
-    const std::vector<std::string> names = tables::tableNames(file);
-    if (index >= names.size()) throw tables::TableError(tables::TableErrc::NoSuchTable, std::to_string(index + 1));
     tables::Connection& connection = main.adoConnection();
     tables::Query& query = main.adoQuery();
     connection.close();
-    connection.setConnectionString(tables::makeConnectionString(file));
     query.close();
-    query.setSql(tables::selectAllSql(names[index]));
-    query.open();
-    grid::GridData data = grid::GridData::fromQuery(query);
+    connection.setConnectionString(tables::makeConnectionString(file));
+    connection.open();
+    const std::vector<tables::Table>& list = connection.tables();  // the worksheets in sheet order
+    if (index >= list.size()) throw tables::TableError(tables::TableErrc::NoSuchTable, std::to_string(index + 1));
+    query.setSql(tables::selectAllSql(list[index].name));  // refuses a name holding "]"
+    grid::GridData data = grid::GridData::fromTable(connection.workbook(), list[index]);
     main.releaseDataAccess();
     return data;
 }
@@ -124,7 +127,19 @@ void analyzeWorksheet(TfrmMain& main) {
     }
 
     try {
-        grid::GridData data = readTable(main, state.currentFileName.toStdString(), table);
+        grid::GridData data;
+        {
+            // A large sheet takes a while to read: progress with Cancel,
+            // which ends the command without a word.
+            WorkProgress progress(&main, QStringLiteral("Information"), main.adoConnection());
+            try {
+                data = readTable(main, state.currentFileName.toStdString(), table);
+            } catch (const tables::TableError& e) {
+                if (e.code() != tables::TableErrc::Cancelled) throw;
+                main.releaseDataAccess();
+                return;
+            }
+        }
         showResultsWindow(main)->rebuild(std::move(data));
     } catch (const std::exception& e) {
         main.releaseDataAccess();

@@ -45,10 +45,11 @@ void checkWorkbook(TfrmMain& main) {
         if (answer == Answer::Yes) {
             const QString chosen = main.dialogs().saveFileName(&main, excelFileFilter());
             if (!chosen.isEmpty()) {
-                const QString path = withXlsExtension(chosen);
-                saveBook(main, state.preview->book(), path);
-                state.currentFileName = path;
-                main.setStatusText(path);
+                const QString path = saveBook(main, state.preview->book(), withXlsExtension(chosen));
+                if (!path.isEmpty()) {
+                    state.currentFileName = path;
+                    main.setStatusText(path);
+                }
             }
         }
     }

@@ -25,8 +25,10 @@ QString excelFileFilter();
 QString withXlsExtension(const QString& path);
 
 // Saves a book to a path through the main window's workbook format, with the
-// status bar's progress bar showing while it runs.
-void saveBook(TfrmMain& main, TcxSpreadSheetBook& book, const QString& path);
+// status bar's progress bar showing while it runs. A read-only file is not
+// replaced: the user is told and may choose another name (Save As). Returns
+// the path saved, or an empty string when the user gave up.
+QString saveBook(TfrmMain& main, TcxSpreadSheetBook& book, const QString& path);
 
 // Creates a preview window showing `loaded` (null: a new book with one
 // empty sheet), maximised and active.

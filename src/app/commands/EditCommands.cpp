@@ -71,7 +71,7 @@ void pasteCells(EditContext& cx, int sheet, const CellRange& sel) {
 
 bool isEmptyChange(const TcxCellFormatChange& c) {
     const bool noBorder = std::none_of(c.borders.begin(), c.borders.end(), [](const auto& b) { return b.has_value(); });
-    return !c.format && !c.horzTextAlign && !c.vertTextAlign && !c.wordBreak && !c.locked && !c.font &&
+    return !c.format && !c.formatCode && !c.horzTextAlign && !c.vertTextAlign && !c.wordBreak && !c.locked && !c.font &&
            !c.fillStyle && !c.fillForeground && !c.fillBackground && noBorder;
 }
 

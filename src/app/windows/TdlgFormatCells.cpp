@@ -10,7 +10,10 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
+#include <QPainter>
 #include <QPixmap>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -43,20 +46,16 @@ constexpr const char* kSideCaptions[] = {"Left", "Top", "Right", "Bottom"};
 constexpr std::uint8_t kStyleBits[] = {kFontBold, kFontItalic, kFontUnderline, kFontStrikeOut};
 constexpr const char* kStyleCaptions[] = {"Bold", "Italic", "Underline", "Strike-out"};
 
-// The number formats the dialog offers: the built-in 0..49 and our two dates.
-std::vector<std::uint16_t> offeredFormats() {
-    std::vector<std::uint16_t> ids;
-    for (std::uint16_t id = 0; id <= 49; ++id) ids.push_back(id);
-    ids.push_back(kFormatShortDate);
-    ids.push_back(kFormatLongDate);
-    return ids;
-}
-
-QString formatCaption(std::uint16_t id) {
-    const std::string_view code = builtinFormatString(id);
-    // 23..36 are reserved for the system's locale: Excel writes no string.
-    if (code.empty()) return QStringLiteral("%1: (reserved)").arg(id);
-    return QStringLiteral("%1: %2").arg(id).arg(utf8(code));
+// The number formats the dialog offers: the built-in ones that have a code
+// and the book's own, by index, each with the code the book holds for it.
+std::vector<std::pair<std::uint16_t, std::string>> offeredFormats(const NumberFormatTable& table) {
+    std::vector<std::pair<std::uint16_t, std::string>> formats;
+    for (std::uint16_t id = 0; id <= kLastBuiltinFormat; ++id)
+        if (!builtinFormatString(id).empty() || table.code(id) != "General")
+            formats.emplace_back(id, std::string(table.displayCode(id)));
+    for (const NumberFormatTable::Entry& e : table.defined())
+        if (e.index > kLastBuiltinFormat) formats.emplace_back(e.index, e.code);
+    return formats;
 }
 
 QComboBox* captionBox(const char* const* captions, std::size_t count, int current) {
@@ -72,11 +71,22 @@ int currentData(const QComboBox* box, int fallback) {
     return box->currentIndex() < 0 ? fallback : box->currentData().toInt();
 }
 
-QIcon swatch(std::uint32_t rgb) {
-    QPixmap pixmap(16, 12);
-    pixmap.fill(QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF)));
+// A palette swatch: the colour in a thin frame; the two system colours
+// carry a letter (A: automatic, the window text colour; W: the window).
+QIcon swatch(const QColor& colour, QChar letter = {}) {
+    QPixmap pixmap(20, 14);
+    pixmap.fill(colour);
+    QPainter p(&pixmap);
+    p.setPen(QColor(128, 128, 128));
+    p.drawRect(pixmap.rect().adjusted(0, 0, -1, -1));
+    if (!letter.isNull()) {
+        p.setPen(colour.lightness() < 128 ? Qt::white : Qt::black);
+        p.drawText(pixmap.rect(), Qt::AlignCenter, QString(letter));
+    }
     return QIcon(pixmap);
 }
+
+QColor rgbColour(std::uint32_t rgb) { return QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF)); }
 
 }  // namespace
 
@@ -105,15 +115,20 @@ TdlgFormatCells::TdlgFormatCells(const TcxSpreadSheetBook& book, int sheet, int 
     layout->addWidget(buttons);
 }
 
-// Number: the format list and the active cell's value shown in the chosen one.
+// Number: the format list, the code (chosen or typed) and the active cell's
+// value shown in it, live.
 QWidget* TdlgFormatCells::buildNumberPage() {
     auto* page = new QWidget;
     formats_ = new QListWidget(page);
     formats_->setObjectName(QStringLiteral("lbFormats"));
-    for (std::uint16_t id : offeredFormats()) {
-        auto* item = new QListWidgetItem(formatCaption(id), formats_);
+    for (const auto& [id, code] : offeredFormats(book_.numberFormats())) {
+        auto* item = new QListWidgetItem(utf8(code), formats_);
         item->setData(Qt::UserRole, id);
+        item->setToolTip(QStringLiteral("Format %1").arg(id));
     }
+    custom_ = new QLineEdit(page);
+    custom_->setObjectName(QStringLiteral("edCustomFormat"));
+    custom_->setMaxLength(255);  // the longest code Excel keeps
     sample_ = new QLabel(page);
     sample_->setObjectName(QStringLiteral("lblSample"));
     sample_->setTextFormat(Qt::PlainText);
@@ -123,8 +138,19 @@ QWidget* TdlgFormatCells::buildNumberPage() {
     layout->addWidget(sampleBox);
     layout->addWidget(new QLabel(QStringLiteral("Format:"), page));
     layout->addWidget(formats_);
-    connect(formats_, &QListWidget::currentRowChanged, this, [this] { updateSample(); });
-    if (!selectFormat(style_.Format)) updateSample();
+    layout->addWidget(new QLabel(QStringLiteral("Custom:"), page));
+    layout->addWidget(custom_);
+    connect(formats_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
+        if (item) custom_->setText(item->text());
+    });
+    connect(custom_, &QLineEdit::textChanged, this, [this](const QString& code) {
+        // The list follows a typed code it holds, and lets go of one it does not.
+        const QList<QListWidgetItem*> listed = formats_->findItems(code, Qt::MatchExactly);
+        formats_->setCurrentItem(listed.isEmpty() ? nullptr : listed.front());
+        updateSample();
+    });
+    if (!selectFormat(style_.Format)) custom_->setText(utf8(book_.numberFormats().displayCode(style_.Format)));
+    updateSample();
     return page;
 }
 
@@ -194,14 +220,34 @@ QWidget* TdlgFormatCells::buildFillPage() {
     return page;
 }
 
-// A colour box: the two system colours, then the book's 56 palette entries.
+// A colour box: swatches of the two system colours and the book's 56
+// palette entries, eight to a row, each with its colour number as tooltip.
 QComboBox* TdlgFormatCells::colorBox(std::uint16_t current) const {
     auto* box = new QComboBox;
-    box->addItem(QStringLiteral("Automatic"), int(kColorWindowText));
-    box->addItem(QStringLiteral("Window"), int(kColorWindow));
+    auto* grid = new QListView(box);
+    grid->setViewMode(QListView::IconMode);
+    grid->setFlow(QListView::LeftToRight);
+    grid->setWrapping(true);
+    grid->setResizeMode(QListView::Adjust);
+    grid->setGridSize(QSize(26, 20));
+    grid->setMovement(QListView::Static);
+    grid->setMinimumWidth(8 * 26 + 8);
+    grid->setFixedHeight(8 * 20 + 10);  // eight rows of eight swatches; a wider popup needs fewer
+    // The popup as high as those rows, not one row per colour (styles that
+    // open the popup over the box would otherwise size it by the count).
+    box->setMaxVisibleItems(8);
+    box->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+    box->setView(grid);
+    box->setIconSize(QSize(20, 14));
+    box->addItem(swatch(Qt::black, QLatin1Char('A')), QString(), int(kColorWindowText));
+    box->setItemData(0, QStringLiteral("Automatic (window text)"), Qt::ToolTipRole);
+    box->addItem(swatch(Qt::white, QLatin1Char('W')), QString(), int(kColorWindow));
+    box->setItemData(1, QStringLiteral("Window"), Qt::ToolTipRole);
     const TcxSSPalette& palette = book_.palette();
-    for (int i = 0; i < static_cast<int>(palette.size()); ++i)
-        box->addItem(swatch(palette[static_cast<std::size_t>(i)]), QStringLiteral("Colour %1").arg(i), i);
+    for (int i = 0; i < static_cast<int>(palette.size()); ++i) {
+        box->addItem(swatch(rgbColour(palette[static_cast<std::size_t>(i)])), QString(), i);
+        box->setItemData(box->count() - 1, QStringLiteral("Colour %1").arg(i), Qt::ToolTipRole);
+    }
     selectColor(box, current);
     return box;
 }
@@ -209,9 +255,11 @@ QComboBox* TdlgFormatCells::colorBox(std::uint16_t current) const {
 void TdlgFormatCells::selectColor(QComboBox* box, std::uint16_t color) {
     int index = box->findData(int(color));
     if (index < 0) {
-        // A colour number from a file that names no palette entry: kept as is.
-        box->addItem(QStringLiteral("Colour %1").arg(color), int(color));
+        // A colour number past the palette from a file (0x7FF7, the
+        // automatic font colour, most often): shown as automatic, kept as is.
+        box->addItem(swatch(Qt::black, QLatin1Char('A')), QString(), int(color));
         index = box->count() - 1;
+        box->setItemData(index, QStringLiteral("Automatic (colour %1 of the file)").arg(color), Qt::ToolTipRole);
     }
     box->setCurrentIndex(index);
 }
@@ -231,15 +279,19 @@ QCheckBox* TdlgFormatCells::fontStyle(std::uint8_t bit) const {
     return nullptr;
 }
 
-std::optional<std::uint16_t> TdlgFormatCells::chosenFormat() const {
-    const QListWidgetItem* item = formats_->currentItem();
-    if (!item) return std::nullopt;
-    return static_cast<std::uint16_t>(item->data(Qt::UserRole).toInt());
+std::string TdlgFormatCells::chosenCode() const {
+    const std::string code = custom_->text().toStdString();
+    return code.empty() ? std::string("General") : code;
 }
 
 void TdlgFormatCells::updateSample() {
-    const std::uint16_t format = chosenFormat().value_or(style_.Format);
-    sample_->setText(utf8(formatValue(value_, format, book_.locale(), book_.date1904())));
+    // As a cell of standard width shows it, in the section's colour.
+    const FormattedText shown = formatWithCode(value_, chosenCode(), book_.locale(), book_.date1904());
+    sample_->setText(shown.overflow ? QStringLiteral("#######") : utf8(shown.text));
+    QPalette colours = sample_->palette();
+    colours.setColor(QPalette::WindowText, shown.color >= 0 ? rgbColour(book_.palette()[std::size_t(shown.color)])
+                                                             : palette().color(QPalette::WindowText));
+    sample_->setPalette(colours);
 }
 
 TcxSSFontRec TdlgFormatCells::chosenFont() const {
@@ -258,7 +310,14 @@ TcxSSFontRec TdlgFormatCells::chosenFont() const {
 
 TcxCellFormatChange TdlgFormatCells::change() const {
     TcxCellFormatChange c;
-    if (auto f = chosenFormat(); f && *f != style_.Format) c.format = *f;
+    if (const std::string code = chosenCode(); code != book_.numberFormats().displayCode(style_.Format)) {
+        // A listed format goes by its index; a typed code the book adds.
+        const QListWidgetItem* item = formats_->currentItem();
+        if (item && item->text().toStdString() == code)
+            c.format = static_cast<std::uint16_t>(item->data(Qt::UserRole).toInt());
+        else
+            c.formatCode = code;
+    }
     const int horz = currentData(horz_, static_cast<int>(style_.HorzTextAlign));
     if (horz != static_cast<int>(style_.HorzTextAlign)) c.horzTextAlign = static_cast<TcxHorzTextAlign>(horz);
     const int vert = currentData(vert_, static_cast<int>(style_.VertTextAlign));

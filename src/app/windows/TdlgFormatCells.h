@@ -14,6 +14,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QSpinBox;
 class QTabWidget;
@@ -37,6 +38,8 @@ public:
     // The controls, by page (tests set them as a user would).
     QTabWidget* pages() const { return pages_; }
     QListWidget* formatList() const { return formats_; }
+    // The code of the chosen format, which the user may also type.
+    QLineEdit* customCode() const { return custom_; }
     QLabel* sample() const { return sample_; }
     QComboBox* horzAlign() const { return horz_; }
     QComboBox* vertAlign() const { return vert_; }
@@ -51,8 +54,8 @@ public:
     QComboBox* fillForeground() const { return fillFore_; }
     QComboBox* fillBackground() const { return fillBack_; }
 
-    // Selects the number format `format` in the list; false when the list
-    // does not hold it.
+    // Selects the number format `format` (an index of the book's formats)
+    // in the list; false when the list does not hold it.
     bool selectFormat(std::uint16_t format);
     // Selects a colour number in one of the colour boxes (added when the box
     // does not list it yet).
@@ -66,7 +69,7 @@ private:
     QWidget* buildFillPage();
     QComboBox* colorBox(std::uint16_t current) const;
     void updateSample();
-    std::optional<std::uint16_t> chosenFormat() const;
+    std::string chosenCode() const;
     TcxSSFontRec chosenFont() const;
 
     const TcxSpreadSheetBook& book_;
@@ -76,6 +79,7 @@ private:
 
     QTabWidget* pages_ = nullptr;
     QListWidget* formats_ = nullptr;
+    QLineEdit* custom_ = nullptr;
     QLabel* sample_ = nullptr;
     QComboBox* horz_ = nullptr;
     QComboBox* vert_ = nullptr;

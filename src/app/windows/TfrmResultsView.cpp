@@ -11,8 +11,9 @@
 namespace gridmont::app {
 
 namespace {
-// A column's first width looks at this many records (Best Fit looks at all).
-constexpr std::size_t kWidthSample = 1000;
+// A column's first width looks at this many records (Best Fit looks at all):
+// measuring texts is the slow part of showing a large table.
+constexpr std::size_t kWidthSample = 100;
 }  // namespace
 
 TfrmResultsView::TfrmResultsView(TfrmMain& main) : main_(main) {
@@ -49,6 +50,7 @@ void TfrmResultsView::rebuild(grid::GridData rows) {
         m.setGroupSummary(c, grid::SummaryKind::Count);
     }
     setUpdatesEnabled(true);
+    grid_->tableView()->setFocus();  // typing searches at once
 }
 
 void TfrmResultsView::FormActivate() {

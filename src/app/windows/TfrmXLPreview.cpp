@@ -72,7 +72,7 @@ bool TfrmXLPreview::FormClose() {
         if (answer == Answer::Yes) {
             const QString chosen = main_.dialogs().saveFileName(&main_, excelFileFilter());
             if (chosen.isEmpty()) return false;
-            saveBook(main_, book(), withXlsExtension(chosen));
+            if (saveBook(main_, book(), withXlsExtension(chosen)).isEmpty()) return false;
         }
     }
     main_.switchSurface(SurfaceMoment::PreviewClosed);

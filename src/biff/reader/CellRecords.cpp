@@ -211,6 +211,7 @@ void TcxExcelFileReader::applyShared(const SharedFormula& shared, int col, int r
     if (formula.outcome != FormulaOutcome::Formula) return;
     const Value cached = sheet_->cellValue(col, row);
     writeFormula(col, row, formula, shared.array);
+    if (shared.array) sheet_->setCellArrayElement(col, row, row - shared.range.top, col - shared.range.left);
     if (!cached.isEmpty()) sheet_->setCellFormulaValue(col, row, cached);
 }
 

@@ -198,6 +198,8 @@ FormulaContext::NameUse TcxExcelFileReader::nameText(std::size_t index, int col,
         return NameUse::Text;
     }
     constexpr int kMaxNameDepth = 8;  // names referring to names, or to themselves
+    // A name without a formula can still name a user function.
+    if (entry.tokens.empty()) text = entry.name;
     if (entry.tokens.empty() || nameDepth_ >= kMaxNameDepth) return NameUse::Undecodable;
     ++nameDepth_;
     TcxFormulaReader decoder(*this, locale_);

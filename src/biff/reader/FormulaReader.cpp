@@ -40,6 +40,10 @@ constexpr std::uint8_t kAttrSum = 0x10;
 // A token the decoder cannot print: decoding ends and the cell keeps its value.
 struct Undecodable {};
 
+// Marks a name that reads as nothing but may name the function of a
+// ptgFuncVar 255 call; left anywhere else it makes the formula undecodable.
+constexpr char kCalledName = '\x01';
+
 bool isIdentStart(unsigned char c) { return std::isalpha(c) || c == '_' || c >= 0x80; }
 bool isIdentChar(unsigned char c) { return std::isalnum(c) || c == '_' || c == '.' || c >= 0x80; }
 
@@ -151,6 +155,7 @@ void TcxFormulaReader::function(std::uint16_t number, std::size_t argc, bool var
     std::string call;
     if (external) {
         call = std::move(stack_[stack_.size() - argc]);
+        if (!call.empty() && call[0] == kCalledName) call.erase(0, 1);
         // The name must read back as one: a plain identifier.
         if (call.empty() || !isIdentStart(static_cast<unsigned char>(call[0])) || looksLikeCell(call)) throw Undecodable{};
         for (unsigned char c : call)
@@ -287,7 +292,11 @@ DecodedFormula TcxFormulaReader::DecodeFormula(int baseColumn, int baseRow, std:
                 std::string text;
                 const auto use = index > 0 ? context_.nameText(index - 1u, baseColumn_, baseRow_, text)
                                            : FormulaContext::NameUse::Missing;
-                if (use == FormulaContext::NameUse::Undecodable) throw Undecodable{};
+                if (use == FormulaContext::NameUse::Undecodable) {
+                    if (text.empty()) throw Undecodable{};
+                    stack_.push_back(kCalledName + text);
+                    break;
+                }
                 if (use == FormulaContext::NameUse::Text) stack_.push_back(std::move(text));
                 else warnings_.push_back("Invalid name reference: " + std::to_string(static_cast<int>(index) - 1));
                 break;
@@ -375,7 +384,7 @@ DecodedFormula TcxFormulaReader::DecodeFormula(int baseColumn, int baseRow, std:
     } catch (const ReadPastEnd& e) {
         throw ReaderError(ReaderFault::InvalidStream, std::string("formula: token runs past its end: ") + e.what());
     }
-    if (stack_.empty()) {
+    if (stack_.empty() || stack_.back().find(kCalledName) != std::string::npos) {
         result.outcome = FormulaOutcome::Undecodable;
         return result;
     }

@@ -27,7 +27,8 @@ public:
     enum class NameUse : std::uint8_t {
         Text,        // `text` is what the name stands for in a formula
         Missing,     // no NAME record of that index
-        Undecodable, // the name's own formula cannot be printed
+        Undecodable, // the name's own formula cannot be printed; `text` may
+                     // still hold the name, which a user-function call uses
     };
     // What a ptgName of NAME record `index` (0-based) reads as in the formula
     // of the cell (col, row).

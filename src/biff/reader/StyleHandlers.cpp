@@ -26,7 +26,10 @@ void TcxExcelFileReader::readFontRecord(std::span<const std::uint8_t> data) {
     styles_.fonts.push_back(readFont(data));
 }
 
-void TcxExcelFileReader::readFormatRecord(std::span<const std::uint8_t> data) { readFormat(data, styles_); }
+void TcxExcelFileReader::readFormatRecord(std::span<const std::uint8_t> data) {
+    FormatRecord f = readFormat(data);
+    book_.numberFormats().define(f.index, std::move(f.code));
+}
 
 void TcxExcelFileReader::readXfRecord(std::span<const std::uint8_t> data) {
     const CellStyleRecord x = readXf(data, styles_);

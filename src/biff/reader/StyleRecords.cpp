@@ -23,10 +23,6 @@ std::uint8_t fillStyleOf(unsigned pattern) {
     return it == kFillPatterns.end() ? 0 : static_cast<std::uint8_t>(it - kFillPatterns.begin());
 }
 
-constexpr std::uint16_t kFormatDdMmYy = 164;
-constexpr std::uint16_t kFormatDdMmmmYy = 165;
-constexpr std::uint16_t kLastBuiltInFormat = 49;
-
 }  // namespace
 
 // [MS-XLS] 2.4.122 FONT
@@ -56,29 +52,10 @@ FontRecord readFont(std::span<const std::uint8_t> data) {
 }
 
 // [MS-XLS] 2.4.126 FORMAT
-void readFormat(std::span<const std::uint8_t> data, StyleTables& tables) {
+FormatRecord readFormat(std::span<const std::uint8_t> data) {
     ByteReader r(data);
     const std::uint16_t index = r.u16();
-    std::string text = readLongString(r);
-    if (index > kLastBuiltInFormat) tables.formats.push_back({index, std::move(text)});
-}
-
-std::uint16_t classifyFormat(const std::string& text) {
-    if (text == "dd/mm/yy") return kFormatDdMmYy;
-    if (text == "dd\\.mmmm\\.yy") return kFormatDdMmmmYy;
-    std::string lower = text;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    auto has = [&](char c) { return lower.find(c) != std::string::npos; };
-    if (has('$')) return 7;
-    const std::pair<char, std::uint16_t> marks[] = {{'%', 10}, {'e', 11}, {',', 4}, {'.', 2}, {'0', 1}};
-    for (auto [c, format] : marks)
-        if (has(c)) return format;
-    const bool date = has('d') || has('y');
-    const bool time = has('h') || has('s');
-    if (date && time) return 22;
-    if (date) return 14;
-    if (time) return 21;
-    return 0;
+    return {index, readLongString(r)};
 }
 
 // [MS-XLS] 2.4.353 XF
@@ -136,13 +113,8 @@ CellStyleRecord readXf(std::span<const std::uint8_t> data, const StyleTables& ta
         x.fillForeColor = colour(p);
     }
 
-    if (format <= kLastBuiltInFormat) {
-        x.format = static_cast<std::uint16_t>(format);
-    } else {
-        auto it = std::find_if(tables.formats.rbegin(), tables.formats.rend(),
-                               [&](const CustomFormat& f) { return f.index == format; });
-        x.format = it == tables.formats.rend() ? 0 : classifyFormat(it->text);
-    }
+    // The index as the file gives it: the book keeps the file's codes.
+    x.format = static_cast<std::uint16_t>(format);
     return x;
 }
 

@@ -2,7 +2,7 @@
 // ([MS-XLS] 2.4.122, 2.4.126, 2.4.353, 2.4.188), read into plain structs
 // with the book's codes (colour indexes into the 56-entry palette, 57 for the
 // window colour; fill styles and border line styles as the book numbers
-// them; number formats as built-in numbers).
+// them; number formats by the index the file gives them).
 #pragma once
 
 #include <array>
@@ -42,7 +42,7 @@ struct BorderRecord {
 };
 
 struct CellStyleRecord {
-    std::uint16_t format = 0;
+    std::uint16_t format = 0;  // the FORMAT index (0..49 built in)
     std::uint8_t horzAlign = 0;  // 0 general, 1 left, 2 centre, 3 right, 4 fill, 5 justify
     std::uint8_t vertAlign = 0;  // 0 top, 1 centre, 2 bottom, 3 justify (4..7 passed on)
     bool wordBreak = false;
@@ -55,30 +55,27 @@ struct CellStyleRecord {
     std::array<BorderRecord, 4> borders{};  // left, top, right, bottom
 };
 
-struct CustomFormat {
+struct FormatRecord {
     std::uint16_t index;
-    std::string text;
+    std::string code;  // UTF-8
 };
 
 // Style tables of one load, filled as the globals are read.
 struct StyleTables {
     std::vector<FontRecord> fonts;
-    std::vector<CustomFormat> formats;
     std::vector<CellStyleRecord> cellStyles;
 };
 
 // Each reader throws ReadPastEnd when the record is shorter than its fields.
 FontRecord readFont(std::span<const std::uint8_t> data);
-// Adds a format with an index above 49 to the table; others change nothing.
-void readFormat(std::span<const std::uint8_t> data, StyleTables& tables);
+// A number format code and its index (built-in indexes too: a file may
+// store its locale's codes for them, and keeps them on save).
+FormatRecord readFormat(std::span<const std::uint8_t> data);
 CellStyleRecord readXf(std::span<const std::uint8_t> data, const StyleTables& tables);
 // The 56 colours (0x00BBGGRR) of a PALETTE record; nullopt when it holds
 // fewer than 55 colours. Entries past the record's count are left as in
 // `current`.
 std::optional<std::array<std::uint32_t, 56>> readPalette(std::span<const std::uint8_t> data,
                                                          const std::array<std::uint32_t, 56>& current);
-
-// A custom number format text mapped to the built-in format it resembles.
-std::uint16_t classifyFormat(const std::string& text);
 
 }  // namespace gridmont::biff

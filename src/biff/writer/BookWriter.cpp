@@ -95,6 +95,7 @@ void WriteBook(const IcxSpreadSheetBook& book, std::ostream& out, const TcxProgr
     w.SetExternalFunctions(book.externalFunctions());
     for (const TcxSSNameDefinition& d : book.names())
         w.AddName({d.Name, d.Sheet, d.Area.left, d.Area.top, d.Area.right, d.Area.bottom, d.Options});
+    for (const NumberFormatTable::Entry& f : book.numberFormats().defined()) w.AddFormat(f.index, f.code);
     const TcxSSCellStyleRec& defaultStyle = book.defaultStyle();
     w.AssignDefaultStyle(defaultStyle);
 

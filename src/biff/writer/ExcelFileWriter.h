@@ -75,6 +75,8 @@ public:
     // ptgNameX tokens count them (EXTERNNAME index - 1).
     void SetExternalFunctions(std::vector<std::string> names) { externalFunctions_ = std::move(names); }
     void AddName(const TcxNameSpec& definition);
+    // A number format code (UTF-8) with its index; written in call order.
+    void AddFormat(std::uint16_t index, std::string_view code);
 
     // --- sheets ---
     // Starts the next sheet; Name at most 255 characters.
@@ -139,6 +141,7 @@ private:
     std::vector<std::string> externalFunctions_;
     bool hasPalette_ = false;
     std::array<std::uint32_t, 56> palette_{};
+    TcxRecordChain formats_;      // FORMAT records, in call order
     TcxRecordChain globalsTail_;  // PROTECT and NAME records, in call order
     std::vector<std::unique_ptr<TcxSheetNode>> sheets_;
     TSSTStringTable sst_;

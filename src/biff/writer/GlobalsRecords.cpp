@@ -7,7 +7,7 @@
 #include "biff/writer/WriterErrors.h"
 #include "common/LittleEndian.h"
 
-#include <cstring>
+#include <algorithm>
 
 namespace gridmont::biff {
 
@@ -45,15 +45,6 @@ void writeWindow1(TcxRecordChain& c, std::uint16_t active) {
 
 // [MS-XLS] 2.4.77 DATEMODE: 1 for the 1904 date system.
 void writeDateMode(TcxRecordChain& c) { storeU16(c.append(rid::kDateMode, 2), 1); }
-
-// [MS-XLS] 2.4.126 FORMAT with an 8-bit format text.
-void writeFormat(TcxRecordChain& c, std::uint16_t index, std::string_view text) {
-    std::uint8_t* d = c.append(rid::kFormat, 5 + text.size());
-    storeU16(d, index);
-    storeU16(d + 2, static_cast<std::uint16_t>(text.size()));
-    d[4] = 0;
-    std::memcpy(d + 5, text.data(), text.size());
-}
 
 // [MS-XLS] 2.4.188 PALETTE: 56 colours red, green, blue, 0.
 void writePalette(TcxRecordChain& c, std::span<const std::uint32_t, 56> colours) {
@@ -179,8 +170,7 @@ TcxRecordChain TcxExcelFileWriter::BuildGlobals() const {
     writeWindow1(c, activeSheet());
     if (date1904_) writeDateMode(c);
     for (const auto& font : fontRecords()) c.append(rid::kFont, font);
-    writeFormat(c, 164, "dd/mm/yy");
-    writeFormat(c, 165, "dd\\.mmmm\\.yy");
+    formats_.forEach([&](const TcxRecordNode& r) { c.append(r.identifier, r.data); });
     for (const auto& xf : xfRecords()) c.append(rid::kXf, xf);
     if (hasPalette_) {
         writePalette(c, palette_);
@@ -202,6 +192,23 @@ void TcxExcelFileWriter::AssignPalette(std::span<const std::uint32_t, 56> colour
 void TcxExcelFileWriter::SetProtection(int sheetIndex, bool isProtected) {
     TcxRecordChain& c = sheetIndex < 0 ? globalsTail_ : SelectSheet(sheetIndex).chain;
     storeU16(c.append(rid::kProtect, 2), isProtected ? 1 : 0);
+}
+
+// [MS-XLS] 2.4.126 FORMAT: the code with 8-bit characters when all are
+// Latin-1, else as UTF-16.
+void TcxExcelFileWriter::AddFormat(std::uint16_t index, std::string_view code) {
+    const std::u16string text = utf8ToUtf16(code);
+    if (text.size() > kMaxFormatLength)
+        throw EcxWorkbookLimit(WriterLimit::FormatLength, std::string(code), std::to_string(text.size()));
+    const bool wide = std::any_of(text.begin(), text.end(), [](char16_t ch) { return ch > 0xFF; });
+    std::uint8_t* d = formats_.append(rid::kFormat, 5 + text.size() * (wide ? 2 : 1));
+    storeU16(d, index);
+    storeU16(d + 2, static_cast<std::uint16_t>(text.size()));
+    d[4] = wide ? 1 : 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (wide) storeU16(d + 5 + 2 * i, text[i]);
+        else d[5 + i] = static_cast<std::uint8_t>(text[i]);
+    }
 }
 
 void TcxExcelFileWriter::AddName(const TcxNameSpec& definition) {

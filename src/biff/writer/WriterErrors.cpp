@@ -24,6 +24,8 @@ constexpr std::array kLimitTexts = {
               "Cell %1 holds a text of %2 characters; an .xls cell holds at most 32767."},
     LimitText{WriterLimit::FormulaLength,
               "The formula of cell %1 takes %2 bytes; an .xls formula holds at most 8202."},
+    LimitText{WriterLimit::FormatLength,
+              "The number format \"%1\" has %2 characters; an .xls number format holds at most 4109."},
     LimitText{WriterLimit::StreamSize,
               "The workbook needs %1 bytes; an .xls workbook stream holds at most 2147483647."},
 };

@@ -17,6 +17,7 @@ enum class WriterLimit : std::uint8_t {
     NameLength,       // NAME stores the length in one byte
     TextLength,       // a cell text holds at most 32,767 characters
     FormulaLength,    // a FORMULA record holds at most 8,202 token bytes
+    FormatLength,     // a FORMAT record holds its code in one record
     StreamSize,       // stream positions and sizes are 32-bit
 };
 
@@ -26,6 +27,8 @@ inline constexpr int kMaxSheets = 1370;
 inline constexpr std::size_t kMaxNameLength = 255;
 inline constexpr std::size_t kMaxTextLength = 32767;
 inline constexpr std::size_t kMaxFormulaTokens = 8224 - 22;
+// Characters of a number format code in one FORMAT record (16-bit characters).
+inline constexpr std::size_t kMaxFormatLength = (8224 - 5) / 2;
 
 // The message of a limit; %1 and %2 are replaced by the arguments.
 std::string limitMessage(WriterLimit limit, const std::string& arg1 = {},

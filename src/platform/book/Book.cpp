@@ -4,20 +4,14 @@
 #include "platform/book/Clipboard.h"
 #include "platform/book/Commands.h"
 #include "platform/book/NumberFormat.h"
-#include "common/FileOutput.h"
+#include "common/AtomicSave.h"
 #include "common/MappedFile.h"
 #include "common/Error.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <utility>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace gridmont {
 
@@ -89,10 +83,6 @@ TcxSpreadSheetBook::~TcxSpreadSheetBook() = default;
 // --- load and save --------------------------------------------------------------
 
 void TcxSpreadSheetBook::loadFromFile(const std::string& path, IcxBookFormat& format) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
-        throw ESpreadSheetError(BookErrorCode::InvalidFileName,
-                                formatMessage(BookErrorCode::InvalidFileName, path), "no such file");
     // Read whole into huge-page memory, which the loader parses in place.
     // It is shared with the format, which may leave the file's texts in it
     // for the book to decode when they are first read; not when it is a
@@ -105,7 +95,20 @@ void TcxSpreadSheetBook::loadFromFile(const std::string& path, IcxBookFormat& fo
                                 e.what());
     }
     const std::span<const std::uint8_t> bytes = file->bytes();
-    loadFromBytes(bytes, format, file->mapped() ? nullptr : std::shared_ptr<const void>(std::move(file)));
+    if (!file->mapped()) {
+        loadFromBytes(bytes, format, std::shared_ptr<const void>(std::move(file)));
+        return;
+    }
+    loadFromBytes(bytes, format);
+    if (file->changed()) {
+        // Truncated by another program while it was read: what was read is
+        // not the file.
+        d_->resetToOneSheet();
+        d_->undo.clear();
+        d_->notify({BookChange::Kind::Reset, -1, {}});
+        throw ESpreadSheetError(BookErrorCode::InvalidFileName, formatMessage(BookErrorCode::InvalidFileName, path),
+                                "the file changed while it was read");
+    }
 }
 
 void TcxSpreadSheetBook::loadFromBytes(std::span<const std::uint8_t> bytes, IcxBookFormat& format,
@@ -172,61 +175,21 @@ void TcxSpreadSheetBook::saveToStream(std::ostream& out, IcxBookFormat& format) 
 }
 
 void TcxSpreadSheetBook::saveToFile(const std::string& path, IcxBookFormat& format) {
-    namespace fs = std::filesystem;
-    const fs::path target(path);
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    // Write beside the target and rename over it only when complete, so that a
-    // failed save leaves the previous file as it was and no partial file.
-    std::string tmpl = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    int fd = ::mkstemp(tmpl.data());
-    if (fd < 0)
-        throw ESpreadSheetError(BookErrorCode::CannotSave, formatMessage(BookErrorCode::CannotSave, path),
-                                std::strerror(errno));
-    // mkstemp creates the file readable by its owner only; the saved file
-    // keeps the mode of the file it replaces, or gets the usual 0666 & ~umask.
-    struct stat existing {};
-    if (::stat(path.c_str(), &existing) == 0) {
-        ::fchmod(fd, existing.st_mode & 07777);
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
-    }
-    const std::string tmp = tmpl;
+    // Written beside the target and renamed over it only when complete and
+    // on the disk (common/AtomicSave.h): a failed save leaves the previous
+    // file as it was. Its errors name the file and say why.
+    ProgressRelay relay{OnProgress, this};
+    relay(0);
     try {
-        {
-            // Written through the descriptor mkstemp opened, in large writes.
-            FileOutputBuffer buffer(fd);
-            std::ostream out(&buffer);
-            ProgressRelay relay{OnProgress, this};
-            relay(0);
-            try {
-                format.save(*this, out, [&](const void*, std::uint8_t p) { relay(std::min<std::uint8_t>(p, 99)); });
-                out.flush();
-                const int writeError = buffer.error();
-                const bool closed = ::close(std::exchange(fd, -1)) == 0;
-                if (!out || writeError != 0 || !closed)
-                    throw ESpreadSheetError(BookErrorCode::CannotSave, formatMessage(BookErrorCode::CannotSave, path),
-                                            std::string("write failed: ") +
-                                                std::strerror(writeError != 0 ? writeError : errno));
-            } catch (...) {
-                relay(100);
-                throw;
-            }
-            std::error_code ec;
-            fs::rename(tmp, target, ec);
-            if (ec)
-                throw ESpreadSheetError(BookErrorCode::CannotSave, formatMessage(BookErrorCode::CannotSave, path),
-                                        ec.message());
-            d_->undo.clear();
-            relay(100);
-        }
+        saveAtomically(path, [&](std::ostream& out) {
+            format.save(*this, out, [&](const void*, std::uint8_t p) { relay(std::min<std::uint8_t>(p, 99)); });
+        });
     } catch (...) {
-        if (fd >= 0) ::close(fd);
-        std::error_code ec;
-        fs::remove(tmp, ec);
+        relay(100);
         throw;
     }
+    d_->undo.clear();
+    relay(100);
 }
 
 // --- updates and undo ----------------------------------------------------------
@@ -342,9 +305,18 @@ const TcxSSFontRec* TcxSpreadSheetBook::cellStyleFont(int sheet, int col, int ro
 }
 
 std::string TcxSpreadSheetBook::displayText(int sheet, int col, int row) const {
+    return displayValue(sheet, col, row, 0).text;
+}
+
+FormattedText TcxSpreadSheetBook::displayValue(int sheet, int col, int row, int generalWidth) const {
     const TcxBookSheet& s = d_->sheetAt(sheet);
-    if (s.showFormulas() && s.kindAt(col, row) == CellKind::Formula) return d_->engine->text(s.formulaAt(col, row));
-    return formatValue(s.cellValue(col, row), s.cellStyle(col, row).Format, currentLocale(), d_->date1904);
+    if (s.showFormulas() && s.kindAt(col, row) == CellKind::Formula) {
+        FormattedText formula;
+        formula.text = d_->engine->text(s.formulaAt(col, row));
+        return formula;
+    }
+    const FormatCode& format = d_->formats.display(s.cellStyle(col, row).Format);
+    return format.format(s.cellValue(col, row), currentLocale(), d_->date1904, FormatOptions{generalWidth});
 }
 
 std::string TcxSpreadSheetBook::editText(int sheet, int col, int row) const {
@@ -353,11 +325,9 @@ std::string TcxSpreadSheetBook::editText(int sheet, int col, int row) const {
     switch (c.kind) {
     case CellKind::Text:
     case CellKind::Formula: return c.text;
-    case CellKind::Number: {
-        const std::uint16_t f = s.cellStyle(col, row).Format;
-        if (isDateFormat(f)) return formatValue(Value{c.number}, f, currentLocale(), d_->date1904);
-        return numberText(c.number, currentLocale().decimalSeparator);
-    }
+    case CellKind::Number:
+        return numberEditText(c.number, d_->formats.display(s.cellStyle(col, row).Format).kind(), currentLocale(),
+                              d_->date1904);
     case CellKind::Boolean: return std::string(c.boolean ? kTrueText : kFalseText);
     case CellKind::Error: return std::string(errorText(c.error));
     default: return {};
@@ -440,8 +410,13 @@ void TcxSpreadSheetBook::applyCellFormat(int sheet, const CellRange& rect, const
     formatCells(sheet, normalized(rect), change, "Format Cells");
 }
 
-void TcxSpreadSheetBook::formatCells(int sheet, CellRange r, const TcxCellFormatChange& change, const char* text) {
+void TcxSpreadSheetBook::formatCells(int sheet, CellRange r, const TcxCellFormatChange& given, const char* text) {
     Impl& d = *d_;
+    TcxCellFormatChange change = given;
+    if (change.formatCode) {
+        change.format = d.formats.indexOf(*change.formatCode);
+        change.formatCode.reset();
+    }
     TcxBookSheet& s = d.sheetAt(sheet);
     // Styling every cell of whole columns would create millions of blanks:
     // beyond a million cells only the used part of the sheet is styled.
@@ -516,6 +491,8 @@ void TcxSpreadSheetBook::setSourceTexts(std::shared_ptr<const SourceTexts> texts
 const SourceTexts* TcxSpreadSheetBook::sourceTexts() const { return d_->sourceTexts.get(); }
 TcxSSStyleCache& TcxSpreadSheetBook::styles() { return d_->styles; }
 const TcxSSStyleCache& TcxSpreadSheetBook::styles() const { return d_->styles; }
+NumberFormatTable& TcxSpreadSheetBook::numberFormats() { return d_->formats; }
+const NumberFormatTable& TcxSpreadSheetBook::numberFormats() const { return d_->formats; }
 int TcxSpreadSheetBook::sheetCount() const { return static_cast<int>(d_->sheets.size()); }
 IcxBookSheet& TcxSpreadSheetBook::sheet(int index) { return d_->sheetAt(index); }
 const IcxBookSheet& TcxSpreadSheetBook::sheet(int index) const { return d_->sheetAt(index); }

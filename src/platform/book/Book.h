@@ -15,6 +15,7 @@
 #include "platform/book/BookTypes.h"
 #include "platform/book/formula/Locale.h"
 #include "platform/book/StyleCache.h"
+#include "platform/book/numberformat/FormatTable.h"
 
 #include <array>
 #include <cstdint>
@@ -84,6 +85,9 @@ public:
     // cannot calculate keeps it as its value, any other formula ignores it
     // (it is recalculated); a cell without a formula takes it as its value.
     virtual void setCellFormulaValue(int col, int row, const Value& value) = 0;
+    // The cell's formula is the cell (rowOffset, colOffset) of an array
+    // formula's range: it shows that element of the formula's result.
+    virtual void setCellArrayElement(int col, int row, int rowOffset, int colOffset) = 0;
     // Text as the user typed it (typed-input rules of parseTypedInput: a cell
     // with format 49 keeps text; "=..." becomes a formula). ARRAY formulas of
     // the reader come this way too.
@@ -154,6 +158,9 @@ public:
     virtual void setSourceTexts(std::shared_ptr<const SourceTexts> texts) = 0;
     // Fonts and styles are interned here; cells take the returned StyleId.
     virtual TcxSSStyleCache& styles() = 0;
+    // The number format codes styles refer to by index: a load starts with
+    // none and the reader defines the file's FORMAT records here.
+    virtual NumberFormatTable& numberFormats() = 0;
 
     // --- both ---------------------------------------------------------
     virtual int sheetCount() const = 0;
@@ -172,6 +179,7 @@ public:
     virtual const std::vector<std::string>& externalFunctions() const = 0;
     virtual bool date1904() const = 0;
     virtual const TcxSSStyleCache& styles() const = 0;
+    virtual const NumberFormatTable& numberFormats() const = 0;
     virtual const Locale& locale() const = 0;
     // The source texts set by the load; null when there are none.
     virtual const SourceTexts* sourceTexts() const = 0;
@@ -219,7 +227,9 @@ inline constexpr std::string_view kClipboardCellsMime = "application/x-gridmont-
 // What the cell-format dialog changes: every set field is applied to each
 // selected cell's style, the rest of the style stays.
 struct TcxCellFormatChange {
-    std::optional<std::uint16_t> format;
+    std::optional<std::uint16_t> format;      // a format index of the book
+    std::optional<std::string> formatCode;    // or a code: the book finds or adds its index
+
     std::optional<TcxHorzTextAlign> horzTextAlign;
     std::optional<TcxVertTextAlign> vertTextAlign;
     std::optional<bool> wordBreak;
@@ -303,8 +313,12 @@ public:
     // Typed input (parseTypedInput); formulas are parsed by the engine.
     void setCellText(int sheet, int col, int row, std::string_view text);
     void setCellBold(int sheet, int col, int row, bool bold);
-    // The text shown for a cell under its number format.
+    // The text shown for a cell under its number format, General numbers
+    // with up to 15 significant digits (as in a column wide enough).
     std::string displayText(int sheet, int col, int row) const;
+    // The same with the format's colour and fill; General numbers take at
+    // most `generalWidth` characters (FormatOptions).
+    FormattedText displayValue(int sheet, int col, int row, int generalWidth) const;
     // The text an editor starts with: the formula text, or the value as typed.
     std::string editText(int sheet, int col, int row) const;
     Value cellValue(int sheet, int col, int row) const;
@@ -361,6 +375,7 @@ public:
     void setDate1904(bool on) override;
     void setSourceTexts(std::shared_ptr<const SourceTexts> texts) override;
     TcxSSStyleCache& styles() override;
+    NumberFormatTable& numberFormats() override;
     int sheetCount() const override;
     IcxBookSheet& sheet(int index) override;
     const IcxBookSheet& sheet(int index) const override;
@@ -372,6 +387,7 @@ public:
     const std::vector<std::string>& externalFunctions() const override;
     bool date1904() const override;
     const TcxSSStyleCache& styles() const override;
+    const NumberFormatTable& numberFormats() const override;
     const Locale& locale() const override;
     const SourceTexts* sourceTexts() const override;
 

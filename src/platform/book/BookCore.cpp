@@ -56,11 +56,13 @@ void BookCore::clearAll() {
     date1904 = false;
     sourceTexts.reset();
     defaultStyle = TcxSSStyleCache::kDefault;
+    formats.clear();
     active = 0;
 }
 
 void BookCore::resetToOneSheet() {
     clearAll();
+    formats.reset();
     addSheet("Sheet1", false);
 }
 

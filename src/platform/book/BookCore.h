@@ -6,6 +6,7 @@
 #include "platform/book/Book.h"
 #include "platform/book/Sheet.h"
 #include "platform/book/UndoStack.h"
+#include "platform/book/numberformat/FormatTable.h"
 
 #include <map>
 #include <memory>
@@ -18,6 +19,7 @@ struct BookCore : FormulaContext {
     ~BookCore() override;
 
     TcxSSStyleCache styles;
+    NumberFormatTable formats;  // the codes styles refer to by index
     StyleId defaultStyle = TcxSSStyleCache::kDefault;
     TcxSSPalette palette;
     bool bookProtected = false;

@@ -165,7 +165,6 @@ enum class BookErrorCode {
     SheetCaptionInvalid,    // "Sheet caption invalid or already exist"
     ModifiedCellsMerged,    // "Some modified cells are merged"
     InvalidCellPosition,    // "Invalid cell position"
-    CannotSave,             // "Cannot save file %s"
     LastSheet,              // "A book must keep at least one sheet"
     CellsOffSheet,          // "Cannot shift nonblank cells off the sheet"
     PasswordProtected,      // "The workbook is password-protected"

@@ -13,7 +13,8 @@ namespace gridmont {
 CellData typedCell(BookCore& core, const CellData& before, std::string_view text) {
     CellData after;
     after.style = before.kind == CellKind::None ? core.defaultStyle : before.style;
-    const TypedInput in = parseTypedInput(text, core.styles.style(after.style).Format, currentLocale(), core.date1904);
+    const FormatCode& format = core.formats.display(core.styles.style(after.style).Format);
+    const TypedInput in = parseTypedInput(text, format.kind(), currentLocale(), core.date1904);
     if (in.formula) {
         after.kind = CellKind::Formula;
         after.text.assign(text);
@@ -38,7 +39,7 @@ CellData typedCell(BookCore& core, const CellData& before, std::string_view text
             break;
         }
     }
-    if (in.format && core.styles.style(after.style).Format == kFormatGeneral) {
+    if (in.format && format.isGeneral()) {
         TcxSSCellStyleRec rec = core.styles.style(after.style);
         rec.Format = *in.format;
         after.style = core.styles.intern(rec);
@@ -152,7 +153,7 @@ std::vector<std::vector<std::string>> splitClipboardText(std::string_view text) 
 // separated by tabs, texts escaped.
 
 namespace {
-constexpr std::string_view kHeader = "GRIDMONT-CELLS 1";
+constexpr std::string_view kHeader = "GRIDMONT-CELLS 2";
 
 std::string escape(std::string_view s) {
     std::string out;
@@ -187,8 +188,10 @@ std::string numberField(double v) {
     return std::string(buf, r.ptr);
 }
 
-void writeStyle(std::ostringstream& o, const TcxSSCellStyleRec& s) {
-    o << s.Format << '\t' << int(s.HorzTextAlign) << '\t' << int(s.VertTextAlign) << '\t' << int(s.WordBreak) << '\t'
+// The number format goes by its code, so that cells pasted into another
+// book show as they did.
+void writeStyle(std::ostringstream& o, const TcxSSCellStyleRec& s, const NumberFormatTable& formats) {
+    o << escape(formats.code(s.Format)) << '\t' << int(s.HorzTextAlign) << '\t' << int(s.VertTextAlign) << '\t' << int(s.WordBreak) << '\t'
       << int(s.Flags) << '\t' << escape(s.Font->Name) << '\t' << s.Font->FontColor << '\t' << int(s.Font->Style)
       << '\t' << int(s.Font->Charset) << '\t' << int(s.Font->Size) << '\t' << int(s.FillStyle) << '\t'
       << s.FillForeground << '\t' << s.FillBackground;
@@ -223,7 +226,7 @@ struct FieldReader {
 std::optional<TcxSSCellStyleRec> readStyle(FieldReader& r, BookCore& core) {
     TcxSSCellStyleRec s;
     TcxSSFontRec font;
-    s.Format = static_cast<std::uint16_t>(r.num());
+    s.Format = core.formats.indexOf(unescape(r.str()));
     s.HorzTextAlign = static_cast<TcxHorzTextAlign>(r.num());
     s.VertTextAlign = static_cast<TcxVertTextAlign>(r.num());
     s.WordBreak = r.num() != 0;
@@ -282,7 +285,7 @@ TcxClipboardData copyCells(const TcxSpreadSheetBook& book, const BookCore& core,
       << r.top << '\n';
     for (const PlacedCell& p : s.cellsIn(r)) {
         o << (p.col - r.left) << '\t' << (p.row - r.top) << '\t' << int(p.data.kind) << '\t';
-        writeStyle(o, core.styles.style(p.data.style));
+        writeStyle(o, core.styles.style(p.data.style), core.formats);
         o << '\t';
         switch (p.data.kind) {
         case CellKind::Number: o << numberField(p.data.number); break;

@@ -267,10 +267,15 @@ void TcxBookSheet::setCellFormulaValue(int col, int row, const Value& value) {
     }
 }
 
+void TcxBookSheet::setCellArrayElement(int col, int row, int rowOffset, int colOffset) {
+    const Slot* s = slotAt(col, row);
+    if (s && s->kind == CellKind::Formula) core_.engine->setArrayCell(s->ref, rowOffset, colOffset);
+}
+
 void TcxBookSheet::setCellTyped(int col, int row, std::string_view text) {
     const StyleId style = cellStyleId(col, row);
-    const TypedInput in =
-        parseTypedInput(text, core_.styles.style(style).Format, currentLocale(), core_.date1904);
+    const FormatCode& format = core_.formats.display(core_.styles.style(style).Format);
+    const TypedInput in = parseTypedInput(text, format.kind(), currentLocale(), core_.date1904);
     if (in.formula) {
         setCellFormula(col, row, text);
     } else {
@@ -282,7 +287,7 @@ void TcxBookSheet::setCellTyped(int col, int row, std::string_view text) {
         case Value::Kind::Error: setCellError(col, row, in.value.error()); break;
         }
     }
-    if (in.format && core_.styles.style(style).Format == kFormatGeneral) {
+    if (in.format && format.isGeneral()) {
         TcxSSCellStyleRec rec = core_.styles.style(style);
         rec.Format = *in.format;
         setCellStyle(col, row, core_.styles.intern(rec));

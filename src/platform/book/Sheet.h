@@ -75,6 +75,7 @@ public:
     void setCellError(int col, int row, ErrorValue value) override;
     void setCellFormula(int col, int row, std::string_view formula) override;
     void setCellFormulaValue(int col, int row, const Value& value) override;
+    void setCellArrayElement(int col, int row, int rowOffset, int colOffset) override;
     void setCellTyped(int col, int row, std::string_view text) override;
     void clearCellValue(int col, int row) override;
     bool isProtected() const override { return protected_; }

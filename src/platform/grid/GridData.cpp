@@ -1,7 +1,7 @@
 #include "platform/grid/GridData.h"
 
 #include "common/Error.h"
-#include "platform/tables/Database.h"
+#include "platform/tables/Table.h"
 
 namespace gridmont::grid {
 
@@ -74,53 +74,46 @@ std::size_t GridData::bytes() const {
     return n;
 }
 
-GridData GridData::fromQuery(const tables::Query& query, const Progress& progress) {
-    using QK = tables::QueryValue::Kind;
+GridData GridData::fromTable(const tables::Workbook& book, const tables::Table& table) {
+    using Kind = tables::TableValue::Kind;
     std::vector<GridField> fields;
-    for (const auto& f : query.fields()) fields.push_back({f.name, f.type});
+    for (const auto& f : table.fields) fields.push_back({f.name, f.type});
+    // A sheet without values is a table of one text column F1 and no records,
+    // as its query returns it.
+    if (fields.empty()) fields.push_back({"F1", ColumnType::Text});
     GridData data(std::move(fields));
-    const std::size_t rows = query.recordCount();
-    const std::size_t n = data.fields_.size();
+    const std::size_t n = data.columns_.size();
+    if (n == 0 || table.recordCount == 0) return data;
+    std::vector<ValueKind> numberKinds;
+    for (const auto& f : data.fields_)
+        numberKinds.push_back(f.type == ColumnType::Currency ? ValueKind::Currency : ValueKind::Number);
+    for (auto& c : data.columns_) c.reserve(table.recordCount);
 
-    std::size_t textBytes = 0;
-    for (std::size_t r = 0; r < rows; ++r)
-        for (std::size_t f = 0; f < n; ++f) {
-            const auto& v = query.value(r, f);
-            if (v.kind == QK::Text && data.fields_[f].type != ColumnType::DateTime) textBytes += v.length;
-        }
-    data.texts_.reserve(textBytes);
-    for (auto& c : data.columns_) c.reserve(rows);
-
-    // Column by column: each column's arrays are written in one run.
-    for (std::size_t f = 0; f < n; ++f) {
-        if (progress && !progress(static_cast<int>(f * 100 / n))) throw Cancelled{};
-        const ColumnType type = data.fields_[f].type;
-        const ValueKind numberKind = type == ColumnType::Currency   ? ValueKind::Currency
-                                     : type == ColumnType::DateTime ? ValueKind::Date
-                                                                    : ValueKind::Number;
-        ValueColumn& column = data.columns_[f];
-        for (std::size_t r = 0; r < rows; ++r) {
-            const auto& v = query.value(r, f);
+    const auto cells = table.cells.subspan(table.headingCells);
+    std::string scratch;
+    std::size_t i = 0;
+    for (std::uint32_t r = table.top + 1u; r <= table.bottom; ++r) {
+        std::size_t next = 0;  // the next field of the row; the ones skipped are empty
+        for (; i < cells.size() && cells[i].row == r; ++i) {
+            const tables::CellRecord& cell = cells[i];
+            const std::size_t f = cell.col - table.left;
+            while (next < f) data.columns_[next++].appendNull();
+            ValueColumn& column = data.columns_[f];
+            const tables::TableValue v = tables::tableValue(book, data.fields_[f].type, cell, scratch);
             switch (v.kind) {
-            case QK::Null: column.appendNull(); break;
-            case QK::Integer: column.appendNumber(numberKind, static_cast<double>(v.integer)); break;
-            case QK::Real: column.appendNumber(numberKind, v.real); break;
-            case QK::Text: {
-                const std::string_view text = query.textOf(v);
-                double serial = 0;
-                if (type == ColumnType::DateTime && parseDateText(text, serial)) {
-                    column.appendNumber(ValueKind::Date, serial);
-                } else {
-                    column.appendText(data.texts_.size(), static_cast<std::uint32_t>(text.size()));
-                    data.texts_.append(text);
-                }
+            case Kind::Number:
+            case Kind::Integer: column.appendNumber(numberKinds[f], v.number); break;
+            case Kind::Date: column.appendNumber(ValueKind::Date, v.number); break;
+            case Kind::Text:
+                column.appendText(data.texts_.size(), static_cast<std::uint32_t>(v.text.size()));
+                data.texts_.append(v.text);
                 break;
             }
-            }
+            next = f + 1;
         }
+        while (next < n) data.columns_[next++].appendNull();
     }
-    data.rows_ = rows;
-    if (progress) progress(100);
+    data.rows_ = table.recordCount;
     return data;
 }
 

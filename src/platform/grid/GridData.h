@@ -1,18 +1,19 @@
-// The rows a results grid shows: a copy of a query's records, kept column by
-// column in 9 bytes a cell (an 8-byte slot and a kind) plus the texts' bytes,
-// so the grid stays whole when the query is closed or reopened elsewhere.
+// The rows a results grid shows: its own copy of a table's records, kept
+// column by column in 9 bytes a cell (an 8-byte slot and a kind) plus the
+// texts' bytes, so the grid stays whole when the data access is closed or
+// reopened on another table.
 #pragma once
 
 #include "platform/grid/GridValue.h"
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
 namespace gridmont::tables {
-class Query;
-}
+struct Table;
+struct Workbook;
+}  // namespace gridmont::tables
 
 namespace gridmont::grid {
 
@@ -65,16 +66,13 @@ public:
     // Bytes held (slots, kinds and texts), for benchmarks.
     std::size_t bytes() const;
 
-    // Progress of a long copy: the part done, 0..100; returning false stops
-    // the copy (fromQuery then throws Cancelled).
-    using Progress = std::function<bool(int percent)>;
-    struct Cancelled {};
-
-    // The query's fields and records, typed by their family: numbers of a
-    // Numeric field are Number values, of a Currency field Currency, the
-    // date texts of a Date/Time field Date serials; a text the family cannot
-    // hold (an error value such as "#DIV/0!") stays text; null stays null.
-    static GridData fromQuery(const tables::Query& query, const Progress& progress = {});
+    // The records of a table as `SELECT * FROM [table]` returns them, read
+    // straight from the connection's table (its workbook's cells): numbers
+    // of a Numeric field are Number values, of a Currency field Currency
+    // (yes/no as 1/0), the dates of a Date/Time field Date serials, and
+    // what a field's family cannot hold (an error value such as "#DIV/0!")
+    // text; empty cells are null (tables::tableValue).
+    static GridData fromTable(const tables::Workbook& book, const tables::Table& table);
 
 private:
     std::vector<GridField> fields_;

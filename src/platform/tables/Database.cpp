@@ -254,21 +254,18 @@ void insertRows(sqlite3* db, const Workbook& book, const Table& table, const std
         for (; i < cells.size() && cells[i].row == r; ++i) {
             const CellRecord& cell = cells[i];
             const int col = cell.col - table.left + 1;
-            const FieldType type = table.fields[cell.col - table.left].type;
-            if (cell.kind == CellKind::Number && type != FieldType::Text && type != FieldType::DateTime) {
-                sqlite3_bind_double(st, col, cell.number);
-            } else if (cell.kind == CellKind::Bool && type != FieldType::Text) {
-                sqlite3_bind_int(st, col, static_cast<int>(cell.index));
-            } else if (cell.kind == CellKind::Number && type == FieldType::DateTime &&
-                       cell.format != FormatClass::Date) {
-                sqlite3_bind_double(st, col, cell.number);
-            } else if (cell.kind == CellKind::Text) {
-                const std::string& str = book.strings[cell.index];
-                sqlite3_bind_text(st, col, str.data(), static_cast<int>(str.size()), SQLITE_STATIC);
-            } else {
-                std::string& text = scratch[static_cast<std::size_t>(col - 1)];
-                text = cellText(book, cell);
-                sqlite3_bind_text(st, col, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+            std::string& text = scratch[static_cast<std::size_t>(col - 1)];
+            TableValue v = tableValue(book, table.fields[cell.col - table.left].type, cell, text);
+            switch (v.kind) {
+            case TableValue::Kind::Number: sqlite3_bind_double(st, col, v.number); break;
+            case TableValue::Kind::Integer: sqlite3_bind_int(st, col, static_cast<int>(v.number)); break;
+            case TableValue::Kind::Date:
+                text = cellText(book, cell);  // dates are compared and sorted as their text
+                v.text = text;
+                [[fallthrough]];
+            case TableValue::Kind::Text:
+                sqlite3_bind_text(st, col, v.text.data(), static_cast<int>(v.text.size()), SQLITE_STATIC);
+                break;
             }
         }
         if (const int rc = sqlite3_step(st); rc != SQLITE_DONE) throw sqlFailure(db, rc, Step::Loading);

@@ -46,7 +46,7 @@ std::string inputText(const Workbook& wb, const CellRecord& cell, const Locale& 
     switch (cell.kind) {
     case CellKind::Text: {
         const std::string& s = wb.strings[cell.index];
-        const TypedInput in = parseTypedInput(s, 0, locale, wb.date1904);
+        const TypedInput in = parseTypedInput(s, FormatKind::General, locale, wb.date1904);
         if (!in.formula && in.value.isText() && in.value.text() == s) return s;
         return "'" + s;
     }
@@ -59,13 +59,13 @@ std::string inputText(const Workbook& wb, const CellRecord& cell, const Locale& 
     if (cell.format == FormatClass::Date) {
         std::string date;
         if (dateText(cell.number, wb.date1904, date) &&
-            sameNumber(parseTypedInput(date, 0, locale, wb.date1904).value, cell.number, 0.5 / 86400))
+            sameNumber(parseTypedInput(date, FormatKind::General, locale, wb.date1904).value, cell.number, 0.5 / 86400))
             return date;
     }
     std::string number = numberText(cell.number);
     for (auto& c : number)
         if (c == '.') c = locale.decimalSeparator;
-    if (sameNumber(parseTypedInput(number, 0, locale, wb.date1904).value, cell.number, 0)) return number;
+    if (sameNumber(parseTypedInput(number, FormatKind::General, locale, wb.date1904).value, cell.number, 0)) return number;
     return "'" + number;  // NaN, infinities: kept as their text
 }
 

@@ -9,9 +9,9 @@ namespace gridmont::tables {
 
 enum class FormatClass : std::uint8_t { Number, Date, Currency };
 
-// Classifies a format code ("#,##0.00", "dd/mm/yyyy", "\"$\"#,##0_)").
-// Dates and times use the date letters y m d h s outside quoted text, escapes
-// and colour/condition brackets; currency shows a currency symbol.
+// Classifies a format code ("#,##0.00", "dd/mm/yyyy", "\"$\"#,##0_)") by
+// what the number format engine makes of its first section: dates, times
+// and elapsed times are dates; a number with a currency symbol is currency.
 FormatClass classifyFormatCode(std::string_view code);
 
 // The class of a built-in format of BIFF5/BIFF8 that the file did not store

@@ -156,10 +156,15 @@ void appendDigits(std::string& out, long long v, int width) {
     while (n > 0) out += buf[--n];
 }
 
+// Serials from 0 up to 9999-12-31 are dates.
+bool validDateSerial(double serial) {
+    return serial >= 0 && serial < 2958466.0;
+}
+
 }  // namespace
 
 bool dateText(double serial, bool date1904, std::string& out) {
-    if (!(serial >= 0) || serial >= 2958466.0) return false;  // up to 9999-12-31
+    if (!validDateSerial(serial)) return false;
     double days = std::floor(serial);
     long long secs = std::llround((serial - days) * 86400.0);
     if (secs >= 86400) {
@@ -204,6 +209,27 @@ bool dateText(double serial, bool date1904, std::string& out) {
         appendDigits(out, secs % 60, 2);
     }
     return true;
+}
+
+TableValue tableValue(const Workbook& book, FieldType type, const CellRecord& cell, std::string& scratch) {
+    TableValue v;
+    if (type != FieldType::Text) {
+        if (cell.kind == CellKind::Bool) return {TableValue::Kind::Integer, static_cast<double>(cell.index), {}};
+        if (cell.kind == CellKind::Number) {
+            if (type != FieldType::DateTime || cell.format != FormatClass::Date)
+                return {TableValue::Kind::Number, cell.number, {}};
+            if (validDateSerial(cell.number))
+                // 1904-01-01, serial 0 of the 1904 system, is 1462 in the 1900 system.
+                return {TableValue::Kind::Date, cell.number + (book.date1904 ? 1462.0 : 0.0), {}};
+        }
+    }
+    if (cell.kind == CellKind::Text) {
+        v.text = book.strings[cell.index];
+        return v;
+    }
+    scratch = cellText(book, cell);
+    v.text = scratch;
+    return v;
 }
 
 std::string cellText(const Workbook& book, const CellRecord& cell) {

@@ -55,4 +55,22 @@ std::string numberText(double v);
 // A date serial as text; false when it is no valid date (negative, too large).
 bool dateText(double serial, bool date1904, std::string& out);
 
+// A cell's value as its column of a table holds it: what a query returns
+// (Database.cpp stores it so) and what the results grid shows.
+// - Number: a number in a Numeric or Currency column, or a number that is no
+//   date in a Date/Time column;
+// - Integer: TRUE or FALSE in a column that is not Text, as 1 or 0;
+// - Date: a valid date or time in a Date/Time column; `number` is its serial
+//   in the 1900 date system whatever the workbook's, and queries see its
+//   cellText ("YYYY-MM-DD");
+// - Text: anything else, as its cellText: the workbook's string, or the
+//   text made in `scratch` (a number or date in a Text column, an error).
+struct TableValue {
+    enum class Kind : std::uint8_t { Number, Integer, Date, Text };
+    Kind kind = Kind::Text;
+    double number = 0;
+    std::string_view text;
+};
+TableValue tableValue(const Workbook& book, FieldType type, const CellRecord& cell, std::string& scratch);
+
 }  // namespace gridmont::tables

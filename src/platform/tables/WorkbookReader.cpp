@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <optional>
@@ -23,9 +24,11 @@ Record RecordCursor::next() {
     r.offset = pos_;
     r.id = static_cast<std::uint16_t>(stream_[pos_] | (stream_[pos_ + 1] << 8));
     const std::size_t len = stream_[pos_ + 2] | (stream_[pos_ + 3] << 8);
-    if (len > stream_.size() - pos_ - 4)
-        throw TableError(TableErrc::Broken, path_,
-                         "record 0x" + std::to_string(r.id) + " at offset " + std::to_string(pos_) + " runs past the end");
+    if (len > stream_.size() - pos_ - 4) {
+        char where[64];
+        std::snprintf(where, sizeof where, "record 0x%04X at offset %zu runs past the end", r.id, pos_);
+        throw TableError(TableErrc::Broken, path_, where);
+    }
     r.data = stream_.subspan(pos_ + 4, len);
     pos_ += 4 + len;
     return r;
@@ -386,7 +389,13 @@ Workbook readWorkbook(const std::string& path, ReadMode mode, const Progress* pr
         ::madvise(reinterpret_cast<void*>(begin), bytes.size() + (reinterpret_cast<std::uintptr_t>(bytes.data()) - begin),
                   MADV_POPULATE_READ);
     }
-    return readWorkbook(bytes, path, mode, progress);
+    Workbook book = readWorkbook(bytes, path, mode, progress);
+    try {
+        file->throwIfChanged();
+    } catch (const Error& e) {
+        throw TableError(TableErrc::CannotOpen, path, e.what());
+    }
+    return book;
 }
 
 }  // namespace gridmont::tables

@@ -1,5 +1,6 @@
 #include "platform/widgets/FilterPopup.h"
 
+#include "platform/widgets/GridStyles.h"
 #include "platform/widgets/ResultsGrid.h"
 
 #include <QComboBox>
@@ -12,18 +13,6 @@
 #include <QVBoxLayout>
 
 namespace gridmont::widgets {
-
-namespace {
-
-QString qs(const std::string& s) {
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
-
-QString qs(std::string_view s) {
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
-
-}  // namespace
 
 TcxFilterPopup::TcxFilterPopup(TcxGrid& grid, std::size_t column)
     : QFrame(&grid, Qt::Popup), grid_(grid), column_(column) {

@@ -5,8 +5,16 @@
 
 #include <QColor>
 #include <QFont>
+#include <QString>
+
+#include <string_view>
 
 namespace gridmont::widgets {
+
+// The grid's texts are UTF-8.
+inline QString qs(std::string_view s) {
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
 
 QColor toQColor(const grid::Rgb& rgb);
 grid::Rgb toRgb(const QColor& color);

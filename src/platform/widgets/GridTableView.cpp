@@ -31,10 +31,6 @@ constexpr int kPadding = 3;
 constexpr int kFilterButtonWidth = 13;
 constexpr int kEdgeGrip = 4;
 
-QString qs(const std::string& s) {
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
-
 Qt::Alignment toQt(grid::Alignment a) {
     switch (a) {
     case grid::Alignment::Left: return Qt::AlignLeft | Qt::AlignVCenter;

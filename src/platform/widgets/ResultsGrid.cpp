@@ -29,14 +29,6 @@ constexpr int kItemGap = 8;
 constexpr int kItemPadding = 6;
 constexpr int kSortGlyphRoom = 12;
 
-QString qs(const std::string& s) {
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
-
-QString qs(std::string_view s) {
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
-
 }  // namespace
 
 // --- Group-by box

@@ -1,6 +1,7 @@
 #include "platform/widgets/SheetGrid.h"
 
 #include "platform/widgets/CellPainter.h"
+#include "platform/widgets/CellText.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -684,19 +685,25 @@ void TcxSheetGrid::paintCells(QPainter& p, const QRect& area) {
     for (const Item& it : items) {
         const auto cell = sheet.cell(it.col, it.row);
         if (!cell) continue;
-        QString text;
-        if (showFormulas && cell->Kind == TcxSSCellKind::Formula)
-            text = toQString(std::string(cell->Text));
-        else
-            text = toQString(book_.displayText(sheet_, it.col, it.row));
-        if (text.isEmpty()) continue;
-        ++painted;
         const Value value = sheet.cellValue(it.col, it.row);
         const Qt::Alignment align = cellAlignment(*it.style, value);
         const TcxSSFontRec* font = it.style->Font;
         p.setFont(font ? cellFont(*font) : viewport()->font());
-        p.setPen(font ? paletteColor(palette, font->FontColor, true) : QColor(Qt::black));
         QRect textRect = it.rect.adjusted(2, 1, -3, -2);
+        QString text;
+        int colour = -1;
+        if (showFormulas && cell->Kind == TcxSSCellKind::Formula) {
+            text = toQString(std::string(cell->Text));
+        } else {
+            const CellText shown = fittedCellText(book_, sheet_, it.col, it.row, p.fontMetrics(), textRect.width());
+            text = shown.text;
+            colour = shown.color;
+        }
+        if (text.isEmpty()) continue;
+        ++painted;
+        p.setPen(colour >= 0 ? paletteColor(palette, std::uint16_t(colour), true)
+                 : font      ? paletteColor(palette, font->FontColor, true)
+                             : QColor(Qt::black));
         const bool wrap = it.style->WordBreak;
         QRect clip = it.rect.adjusted(0, 0, -1, -1);
         if (turnedText(*it.style)) {

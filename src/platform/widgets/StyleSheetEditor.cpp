@@ -23,10 +23,6 @@ namespace {
 
 using grid::StyleElement;
 
-QString qs(std::string_view s) {
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
-
 QIcon swatch(const std::optional<grid::Rgb>& color) {
     QPixmap pix(24, 14);
     pix.fill(Qt::transparent);

@@ -221,6 +221,9 @@ struct FormulaEngine::Impl final : Evaluator {
     std::unordered_map<std::uint64_t, FormulaId> positions;
     std::unordered_map<FormulaId, std::string> sources;  // texts that did not parse
     std::vector<std::string> externals;  // add-in and user function names (ptg::NameX)
+    // Cells of array formulas: the cell's row and column offset in the
+    // formula's range, whose element of the result the cell shows.
+    std::unordered_map<FormulaId, std::pair<std::uint16_t, std::uint16_t>> arrayCells;
     std::size_t live = 0;
 
     // Dependencies, rebuilt when formulas changed since the last build.
@@ -471,7 +474,28 @@ struct FormulaEngine::Impl final : Evaluator {
         return reference(l.ref.sheet, out.top, out.left, out.bottom, out.right, true);
     }
 
-    Operand run(std::span<const std::uint8_t> tokens, int sheet) {
+    // A cell of an array formula shows its own element of the result: the
+    // cell at its offset in a reference, the element of an array (a single
+    // row or column repeats along the other direction), #N/A outside.
+    Operand arrayElement(Operand result, std::pair<std::uint16_t, std::uint16_t> at) {
+        const auto [dr, dc] = at;
+        if (result.kind == Kind::Ref || result.kind == Kind::Area) {
+            const CellRange& r = result.ref.range;
+            const int row = r.top == r.bottom ? r.top : r.top + dr, col = r.left == r.right ? r.left : r.left + dc;
+            if (row > r.bottom || col > r.right) return Operand::err(ErrorValue::NA);
+            return cellOperand(result.ref.sheet, col, row);
+        }
+        if (result.kind == Kind::Array) {
+            const Matrix& m = arrays[result.unionIndex];
+            const std::size_t row = m.rows == 1 ? 0 : dr, col = m.cols == 1 ? 0 : dc;
+            if (row >= m.rows || col >= m.cols) return Operand::err(ErrorValue::NA);
+            return m.at(row, col);
+        }
+        return result;
+    }
+
+    Operand run(std::span<const std::uint8_t> tokens, int sheet,
+                const std::pair<std::uint16_t, std::uint16_t>* arrayCell = nullptr) {
         const std::size_t base = stack.size();
         const std::uint8_t* p0 = tokens.data();
         for (std::size_t i = 0; i < tokens.size();) {
@@ -578,7 +602,12 @@ struct FormulaEngine::Impl final : Evaluator {
             i += 1 + ptg::operandSize(p0 + i);
         }
         Operand result = stack.size() > base ? pop() : Operand::err(ErrorValue::Value);
+        if (arrayCell) result = arrayElement(std::move(result), *arrayCell);
         if (result.isReference()) result = scalar(result);
+        if (result.kind == Kind::Array) {
+            const Matrix& m = arrays[result.unionIndex];
+            result = m.cells.empty() ? Operand::err(ErrorValue::Value) : m.cells[0];
+        }
         stack.resize(base);
         return result;
     }
@@ -596,7 +625,8 @@ struct FormulaEngine::Impl final : Evaluator {
         ++evaluations;
         Value result;
         try {
-            result = toValue(run(codeOf(s), s.sheet));
+            const auto array = arrayCells.find(id);
+            result = toValue(run(codeOf(s), s.sheet, array == arrayCells.end() ? nullptr : &array->second));
         } catch (...) {
             --depth;
             curSheet = savedSheet, curCol = savedCol, curRow = savedRow;
@@ -1000,6 +1030,7 @@ FormulaId FormulaEngine::setFormula(int sheet, int col, int row, std::string_vie
         id = it->second;
         d.dropCode(d.slots[id]);
         d.sources.erase(id);
+        d.arrayCells.erase(id);
     } else {
         id = static_cast<FormulaId>(d.slots.size());
         d.slots.emplace_back();
@@ -1055,6 +1086,7 @@ void FormulaEngine::removeFormula(FormulaId id) {
     Impl::Slot& s = d.slots[id];
     d.positions.erase(cellKey(s.sheet, s.col, s.row));
     d.sources.erase(id);
+    d.arrayCells.erase(id);
     d.dropCode(s);
     s.state = State::Free;
     d.store(s, Value());
@@ -1220,6 +1252,13 @@ std::vector<std::uint8_t> FormulaEngine::biffTokens(FormulaId id) const {
 }
 
 std::uint64_t FormulaEngine::evaluationCount() const { return d_->evaluations; }
+
+void FormulaEngine::setArrayCell(FormulaId id, int rowOffset, int colOffset) {
+    if (!contains(id) || rowOffset < 0 || colOffset < 0) return;
+    d_->arrayCells[id] = {static_cast<std::uint16_t>(rowOffset), static_cast<std::uint16_t>(colOffset)};
+    Impl::Slot& s = d_->slots[id];
+    if (s.state == State::Fresh && !s.kept) d_->markStale(id);
+}
 
 bool FormulaEngine::kept(FormulaId id) const { return contains(id) && d_->slots[id].kept; }
 

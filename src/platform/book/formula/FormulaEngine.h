@@ -208,6 +208,11 @@ public:
     // Empty when the formula did not parse or cannot be expressed.
     std::vector<std::uint8_t> biffTokens(FormulaId id) const;
 
+    // The formula is one cell of an array formula (Excel's Ctrl+Shift+Enter)
+    // whose range starts rowOffset rows above and colOffset columns left of
+    // it: the cell shows its own element of the result.
+    void setArrayCell(FormulaId id, int rowOffset, int colOffset);
+
     // Whether the formula calls a function this engine cannot calculate. Such
     // a formula keeps the value it was given (keepValue; #NAME! until then),
     // recalculation leaves it alone and formulas using it read that value.

@@ -57,7 +57,7 @@ Got<double> serialArg(Evaluator& ev, const Operand& arg) {
         double d;
         if (parseNumberText(s.text, ev.decimalSeparator(), d)) return {d, {}};
         const char dec = ev.decimalSeparator();
-        const TypedInput in = parseTypedInput(s.text, kFormatGeneral, Locale{dec, dec == ',' ? ';' : ','},
+        const TypedInput in = parseTypedInput(s.text, FormatKind::General, Locale{dec, dec == ',' ? ';' : ','},
                                               ev.dateSystem() == DateSystem::Date1904);
         if (!in.formula && in.value.isNumber()) return {in.value.number(), {}};
         return {0, ErrorValue::Value};
@@ -71,7 +71,7 @@ Got<double> dateTimeText(Evaluator& ev, const Args& args) {
     if (s.kind == Kind::Error) return {0, s.error};
     if (s.kind != Kind::Text) return {0, ErrorValue::Value};
     const char dec = ev.decimalSeparator();
-    const TypedInput in = parseTypedInput(s.text, kFormatGeneral, Locale{dec, dec == ',' ? ';' : ','},
+    const TypedInput in = parseTypedInput(s.text, FormatKind::General, Locale{dec, dec == ',' ? ';' : ','},
                                           ev.dateSystem() == DateSystem::Date1904);
     if (in.formula || !in.value.isNumber() || !in.format || !isDateFormat(*in.format)) return {0, ErrorValue::Value};
     return {in.value.number(), {}};

@@ -35,11 +35,14 @@ Numbers numbers(Evaluator& ev, const Args& args, std::size_t count, std::initial
     return n;
 }
 
+// (1 + r)^n - 1, exact also for rates near 0.
+double growth(double r, double n) { return std::expm1(n * std::log1p(r)); }
+
 // Future value of pv and n payments pmt at rate r.
 double futureValue(double r, double n, double pmt, double pv, double type) {
     if (r == 0) return -(pv + pmt * n);
-    const double f = std::pow(1 + r, n);
-    return -(pv * f + pmt * (1 + r * type) * (f - 1) / r);
+    const double g = growth(r, n);
+    return -(pv * (g + 1) + pmt * (1 + r * type) * g / r);
 }
 
 // NPV of values at rate r, the first one period from now.
@@ -63,8 +66,8 @@ Operand evalPv(Evaluator& ev, const Args& args) {
     if (n.err) return error(*n.err);
     const double r = n.v[0], nper = n.v[1], pmt = n.v[2], fv = n.v[3], type = n.v[4] != 0;
     if (r == 0) return numberResult(-(fv + pmt * nper));
-    const double f = std::pow(1 + r, nper);
-    return numberResult(-(fv + pmt * (1 + r * type) * (f - 1) / r) / f);
+    const double g = growth(r, nper);
+    return numberResult(-(fv + pmt * (1 + r * type) * g / r) / (g + 1));
 }
 
 // PMT(rate, nper, pv, fv, type)
@@ -74,8 +77,8 @@ Operand evalPmt(Evaluator& ev, const Args& args) {
     const double r = n.v[0], nper = n.v[1], pv = n.v[2], fv = n.v[3], type = n.v[4] != 0;
     if (nper == 0) return error(ErrorValue::Num);
     if (r == 0) return numberResult(-(pv + fv) / nper);
-    const double f = std::pow(1 + r, nper);
-    return numberResult(-(fv + pv * f) * r / ((1 + r * type) * (f - 1)));
+    const double g = growth(r, nper);
+    return numberResult(-(fv + pv * (g + 1)) * r / ((1 + r * type) * g));
 }
 
 // NPER(rate, pmt, pv, fv, type)
@@ -101,18 +104,22 @@ Operand evalRate(Evaluator& ev, const Args& args) {
     const double nper = n.v[0], pmt = n.v[1], pv = n.v[2], fv = n.v[3], type = n.v[4] != 0;
     if (nper <= 0) return error(ErrorValue::Num);
     auto f = [&](double r) { return -futureValue(r, nper, pmt, pv, type) - fv; };
-    double r = n.v[5];
-    for (int i = 0; i < 20; ++i) {
+    // Steps go on past Excel's 1e-7 while they still shrink, so that an exact
+    // rate (such as 0) comes out exact rather than 1e-7 away.
+    double r = n.v[5], step = 1;
+    for (int i = 0; i < 40 && std::fabs(step) > 1e-15; ++i) {
         const double h = std::max(1e-7, std::fabs(r) * 1e-7);
         const double y = f(r);
+        if (y == 0) return numberResult(r);
         const double d = (f(r + h) - f(r - h)) / (2 * h);
-        if (!std::isfinite(y) || !std::isfinite(d) || d == 0) return error(ErrorValue::Num);
-        const double next = r - y / d;
-        if (std::fabs(next - r) < 1e-7) return numberResult(next);
-        r = next;
-        if (r <= -1) return error(ErrorValue::Num);
+        if (!std::isfinite(y) || !std::isfinite(d) || d == 0) break;
+        step = y / d;
+        r -= step;
+        if (r <= -1 || !std::isfinite(r)) return error(ErrorValue::Num);
+        if (i >= 20 && std::fabs(step) >= 1e-7) return error(ErrorValue::Num);
     }
-    return error(ErrorValue::Num);
+    if (std::fabs(step) >= 1e-7) return error(ErrorValue::Num);
+    return numberResult(std::fabs(r) < 1e-15 ? 0 : r);
 }
 
 // NPV(rate, value1, ...): the values discounted, the first one period away.

@@ -341,14 +341,15 @@ Operand evalValue(Evaluator& ev, const Args& args) {
     if (t.empty()) return error(ErrorValue::Value);
     std::string text(t);
     if (!text.empty() && text.front() == '$') text.erase(0, 1);  // a currency sign
-    const TypedInput in = parseTypedInput(text, kFormatGeneral, locale, ev.dateSystem() == DateSystem::Date1904);
+    const TypedInput in = parseTypedInput(text, FormatKind::General, locale, ev.dateSystem() == DateSystem::Date1904);
     if (in.formula || !in.value.isNumber()) return error(ErrorValue::Value);
     return Operand::num(in.value.number());
 }
 
-// TEXT(value, format): the value as a cell under that number format code
-// shows it. Codes of the built-in formats are known; any other gives
-// #VALUE!.
+// TEXT(value, format): the value as a cell of standard width under that
+// number format code shows it (the number format engine; General takes at
+// most 11 characters). A value the code cannot show (a negative date, a
+// number no section takes) gives #VALUE!, as in Excel.
 Operand evalText(Evaluator& ev, const Args& args) {
     Operand v = args[0].isReference() ? ev.scalar(args[0]) : args[0];
     if (v.kind == Kind::Error) return v;
@@ -363,12 +364,10 @@ Operand evalText(Evaluator& ev, const Args& args) {
     if (x.err) return error(*x.err);
     const char dec = ev.decimalSeparator();
     const Locale locale{dec, dec == ',' ? ';' : ','};
-    for (std::uint16_t f = 0; f < 50; ++f) {
-        const std::string_view builtin = builtinFormatString(f);
-        if (!builtin.empty() && sameTextNoCase(builtin, code.v))
-            return Operand::str(formatValue(Value(x.v), f, locale, ev.dateSystem() == DateSystem::Date1904));
-    }
-    return error(ErrorValue::Value);
+    const FormattedText shown =
+        formatWithCode(Value(x.v), code.v, locale, ev.dateSystem() == DateSystem::Date1904);
+    if (shown.overflow) return error(ErrorValue::Value);
+    return Operand::str(shown.text);
 }
 
 }  // namespace gridmont
