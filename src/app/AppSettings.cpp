@@ -5,6 +5,12 @@
 #include <QCoreApplication>
 #include <QDir>
 
+// The manual built into the program (manual.qrc) sits in a static library:
+// its resource has to be registered by hand.
+static void registerManual() {
+    Q_INIT_RESOURCE(manual);
+}
+
 namespace gridmont::app {
 
 QString applicationTitle() {
@@ -22,10 +28,11 @@ QString siteAddress() {
 }
 
 QString manualPath() {
-    const std::string folder = QCoreApplication::applicationDirPath().toStdString();
-    std::string path = findManual(folder);
-    if (path.empty()) path = manualCandidates(folder).front();
-    return QDir::cleanPath(QString::fromStdString(path));
+    const std::string found = findManual(QCoreApplication::applicationDirPath().toStdString());
+    if (!found.empty()) return QDir::cleanPath(QString::fromStdString(found));
+    static const bool registered = (registerManual(), true);
+    (void)registered;
+    return QStringLiteral(":/manual/index.html");
 }
 
 }  // namespace gridmont::app

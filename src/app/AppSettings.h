@@ -20,8 +20,8 @@ inline constexpr const char* kDefaultSiteAddress = "https://gridmont.org/";
 
 // The user manual's index.html: beside the running executable in a build
 // folder, or in the installation's documentation folder (see
-// common/Installation.h). When neither exists, the path beside the
-// executable, for the message that says it is missing.
+// common/Installation.h); when neither exists, the copy built into the
+// program (":/manual/index.html"), so Help always has a manual to show.
 QString manualPath();
 
 }  // namespace gridmont::app

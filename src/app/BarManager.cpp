@@ -32,6 +32,7 @@ void BarManager::setItemsVisibility(int category, ItemsVisibility visibility) {
     // A hidden action is gone from every menu and bar, and its shortcut no
     // longer fires: that is what makes the category's commands unreachable.
     for (QAction* item : c.items) item->setVisible(visibility == ItemsVisibility::Always);
+    updateSeparators();
 }
 
 void BarManager::showCategory(int category) {
@@ -46,6 +47,27 @@ void BarManager::hideCategory(int category) {
 
 void BarManager::addBar(QToolBar* bar) {
     bars_.append(bar);
+    updateSeparators();
+}
+
+// A separator is shown when a shown item comes before it (since the last
+// shown separator) and another after it. (Menus collapse their own.)
+void BarManager::updateSeparators() {
+    for (QToolBar* bar : bars_) {
+        QAction* pending = nullptr;  // the separator after the last shown group
+        bool groupShown = false;
+        for (QAction* a : bar->actions()) {
+            if (a->isSeparator()) {
+                a->setVisible(false);
+                if (groupShown) pending = a;
+                continue;
+            }
+            if (!a->isVisible()) continue;
+            if (pending) pending->setVisible(true);
+            pending = nullptr;
+            groupShown = true;
+        }
+    }
 }
 
 QToolBar* BarManager::bar(const QString& name) const {

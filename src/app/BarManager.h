@@ -41,11 +41,15 @@ public:
     void showCategory(int category);
     void hideCategory(int category);
 
-    // Bars are registered so they can be found by name.
+    // Bars are registered so they can be found by name. A bar's separators
+    // follow its items: one shows only between two groups that each have a
+    // shown item, so hidden groups leave no empty separators behind.
     void addBar(QToolBar* bar);
     QToolBar* bar(const QString& name) const;
 
 private:
+    void updateSeparators();
+
     struct Category {
         QString name;
         ItemsVisibility visibility = ItemsVisibility::Always;

@@ -5,17 +5,19 @@
 #include "app/WorkbookFormat.h"
 #include "app/commands/Commands.h"
 #include "app/commands/EditCommands.h"
+#include "app/windows/TfrmHelp.h"
 #include "app/windows/TfrmResultsView.h"
 #include "app/windows/TfrmXLPreview.h"
 #include "platform/book/Book.h"
 #include "platform/tables/Database.h"
+#include "platform/widgets/SheetGrid.h"
+#include "platform/widgets/SpreadSheetBookView.h"
 #include "probe/XLSRead.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDockWidget>
-#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiArea>
@@ -86,8 +88,9 @@ TfrmMain::TfrmMain(Options options) {
 }
 
 TfrmMain::~TfrmMain() {
-    // The children go with the frame, without their close handlers (no save
-    // prompt on Exit); nothing may switch the surface while they do.
+    // The children go with the frame, without their close handlers (Exit's
+    // save question came from closeEvent); nothing may switch the surface
+    // while they do.
     closing_ = true;
     disconnect(mdiArea_, nullptr, this, nullptr);
 }
@@ -383,28 +386,36 @@ void TfrmMain::miExitClick() {
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
-    // Exit: the frame goes, and with it the children, whose close handlers do
-    // not run, so a modified worksheet is not offered for saving.
+    // Exit and the frame's close box: a modified worksheet is offered for
+    // saving first (Yes, No or Cancel), as closing the preview does; Cancel,
+    // or a save that fails, keeps the program running.
+    if (state_.preview) {
+        bool close = false;
+        runCommand([&] { close = state_.preview->FormClose(); });
+        if (!close) {
+            event->ignore();
+            finishCommand();
+            return;
+        }
+    }
     closing_ = true;
     event->accept();
 }
 
-// Help contents: the user manual beside the executable, in the desktop's viewer.
+// Help contents: the user manual in a window of its own, with its contents
+// and a search; no browser is needed. A second F1 brings the open one forward.
 void TfrmMain::miHelpContClick() {
     runCommand([this] {
-        const QString path = manualPath();
-        if (!QFileInfo::exists(path)) {
-            dialogs_->message(this, applicationTitle(),
-                              QStringLiteral("The user manual was not found:\n\r") + path,
-                              MessageIcon::Warning, MessageButtons::Ok);
-            return;
-        }
-        if (!dialogs_->openExternal(QUrl::fromLocalFile(path)))
-            dialogs_->message(this, applicationTitle(),
-                              QStringLiteral("No viewer could open the user manual:\n\r") + path,
-                              MessageIcon::Warning, MessageButtons::Ok);
+        if (!help_) help_ = new TfrmHelp(manualPath(), this);
+        help_->show();
+        help_->raise();
+        help_->activateWindow();
     });
     emit commandFinished();
+}
+
+TfrmHelp* TfrmMain::helpWindow() const {
+    return help_;
 }
 
 void TfrmMain::miAboutClick() {
@@ -412,7 +423,7 @@ void TfrmMain::miAboutClick() {
                       mainCaption() + QStringLiteral("\n\r\n\r") +
                           QStringLiteral("Checks, tidies and analyses Excel .xls workbooks."),
                       MessageIcon::Information, MessageButtons::Ok);
-    emit commandFinished();
+    finishCommand();
 }
 
 void TfrmMain::miSiteClick() {
@@ -431,7 +442,7 @@ void TfrmMain::dxSideBarItemClick(QListWidgetItem* it) {
     const int tag = it->data(kTagRole).toInt();
     if (tag == kTagData) dataItem();
     else if (tag == kTagInformation) runCommand([this] { analyzeWorksheet(*this); });
-    emit commandFinished();
+    finishCommand();
 }
 
 void TfrmMain::showSideBar() {
@@ -478,17 +489,17 @@ void TfrmMain::onSubWindowActivated(QMdiSubWindow* window) {
 
 void TfrmMain::miNewClick() {
     runCommand([this] { newWorkbook(*this); });
-    emit commandFinished();
+    finishCommand();
 }
 
 void TfrmMain::miOpenClick() {
     runCommand([this] { openWorkbook(*this); });
-    emit commandFinished();
+    finishCommand();
 }
 
 void TfrmMain::miSaveClick() {
     runCommand([this] { saveWorkbook(*this); });
-    emit commandFinished();
+    finishCommand();
 }
 
 void TfrmMain::miSaveAsClick() {
@@ -498,11 +509,27 @@ void TfrmMain::miSaveAsClick() {
 
 void TfrmMain::miCheckClick() {
     runCommand([this] { checkWorkbook(*this); });
-    emit commandFinished();
+    finishCommand();
 }
 
 void TfrmMain::openAtStart(const QString& path) {
     runCommand([this, &path] { openWorkbook(*this, path); });
+    finishCommand();
+}
+
+void TfrmMain::focusActiveCell() {
+    if (closing_ || !state_.preview) return;
+    // Only while the preview is the window the user works in.
+    auto* sub = qobject_cast<QMdiSubWindow*>(state_.preview->parentWidget());
+    if (!sub || (mdiArea_->activeSubWindow() && mdiArea_->activeSubWindow() != sub)) return;
+    activateWindow();
+    widgets::TcxSheetGrid* grid = state_.preview->cxssbImportXL()->grid();
+    grid->setFocus(Qt::OtherFocusReason);
+    grid->ensureVisible(grid->activeColumn(), grid->activeRow());
+}
+
+void TfrmMain::finishCommand() {
+    focusActiveCell();
     emit commandFinished();
 }
 

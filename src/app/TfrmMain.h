@@ -37,6 +37,7 @@ class Query;
 
 namespace gridmont::app {
 
+class TfrmHelp;
 class TfrmXLPreview;
 
 // The item categories of BarManager, in their order.
@@ -80,6 +81,8 @@ public:
     QAction* item(const QString& name) const { return items_.value(name); }
     QMenu* menu(const QString& name) const;
     QListWidget* sideBar() const { return sideBarList_; }
+    // The manual's window, while it is open.
+    TfrmHelp* helpWindow() const;
     void showSideBar();
 
     // Components: the probe XLSRead, the data access ADOConnXL and ADOQyXL,
@@ -120,6 +123,14 @@ public:
 
     // Opens the workbook named on the command line as Open would.
     void openAtStart(const QString& path);
+
+    // Gives the keyboard focus back to the preview's grid, on its active
+    // cell, so that arrow keys, Ctrl+C and Ctrl+Z work without a click. Runs
+    // after every command of the window and every dialog it showed.
+    void focusActiveCell();
+    // The end of a command handler: the focus goes back to the grid, then
+    // commandFinished() is emitted.
+    void finishCommand();
 
 public slots:
     void miNewClick();
@@ -168,6 +179,7 @@ private:
     QHash<QString, QAction*> items_;
     QHash<QString, QMenu*> menus_;
     ShellState state_;
+    QPointer<TfrmHelp> help_;
     bool resultsEverOpened_ = false;
     bool closing_ = false;
 };

@@ -12,15 +12,16 @@ class QWidget;
 namespace gridmont::app {
 
 enum class MessageIcon { None, Information, Warning, Question, Critical };
-enum class MessageButtons { Ok, YesNo };
-enum class Answer { Ok, Yes, No };
+enum class MessageButtons { Ok, YesNo, YesNoCancel };
+enum class Answer { Ok, Yes, No, Cancel };
 
 class UserDialogs {
 public:
     virtual ~UserDialogs() = default;
 
     // A message box with the given caption, text, icon and buttons; returns
-    // the button pressed (closing the box counts as No for Yes/No boxes).
+    // the button pressed (closing the box counts as No for Yes/No boxes and
+    // as Cancel where Cancel is offered).
     // Line breaks in text are "\n\r" as the program composes them.
     virtual Answer message(QWidget* parent, const QString& caption, const QString& text,
                            MessageIcon icon, MessageButtons buttons) = 0;

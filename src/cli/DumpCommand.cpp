@@ -234,24 +234,8 @@ void dumpSheetText(Out& out, const IcxBookSheet& sheet, std::string_view fileCol
 int dumpFile(const std::string& path, bool json, int sheetNumber, bool several, std::ostream& out,
              std::ostream& err) {
     try {
-        probe::TXLSRead probe;
-        probe.FileName = path;
-        probe.ProbeFile();
-        const std::string version(probe::versionText(probe.FileVersion()));
-        probe.CloseFile();
-
         TcxSpreadSheetBook book;
-        if (probe.FileVersion() == probe::xvExcel97) {
-            // Read whole into memory (never a mapping another program's
-            // truncation could pull away), then parsed in place.
-            const MappedFile file(path, MappedFile::Access::Whole);
-            biff::TcxExcelFileFormat format;
-            book.loadFromBytes(file.bytes(), format);
-            file.throwIfChanged();
-        } else {
-            // Older versions are imported as Open does when the user agrees.
-            tables::importWorkbook(path, book);
-        }
+        const std::string version = loadDumpBook(path, book);
         if (sheetNumber > book.sheetCount())
             return failure(err, kCommand, path,
                            path + " has " + std::to_string(book.sheetCount()) +
@@ -296,6 +280,26 @@ int dumpFile(const std::string& path, bool json, int sheetNumber, bool several, 
 }
 
 }  // namespace
+
+std::string loadDumpBook(const std::string& path, TcxSpreadSheetBook& book) {
+    probe::TXLSRead probe;
+    probe.FileName = path;
+    probe.ProbeFile();
+    const probe::TXLSVersion version = probe.FileVersion();
+    probe.CloseFile();
+    if (version == probe::xvExcel97) {
+        // Read whole into memory (never a mapping another program's
+        // truncation could pull away), then parsed in place.
+        const MappedFile file(path, MappedFile::Access::Whole);
+        biff::TcxExcelFileFormat format;
+        book.loadFromBytes(file.bytes(), format);
+        file.throwIfChanged();
+    } else {
+        // Older versions are imported as Open does when the user agrees.
+        tables::importWorkbook(path, book);
+    }
+    return std::string(probe::versionText(version));
+}
 
 int runDump(Args args, std::ostream& out, std::ostream& err) {
     bool json = false;

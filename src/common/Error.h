@@ -25,6 +25,14 @@ public:
     using Error::Error;
 };
 
+// A workbook whose records are encrypted (FILEPASS): readers refuse it with
+// this error, so that the user is told it is password-protected rather than
+// broken.
+class EncryptedWorkbookError : public Error {
+public:
+    using Error::Error;
+};
+
 // Builds a FileError for the current errno.
 FileError fileErrorFromErrno(const std::string& action, const std::string& path);
 

@@ -7,6 +7,7 @@
 #include "platform/widgets/SpreadSheetBookView.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -155,6 +156,130 @@ TEST_F(GridTest, TypingEditsThroughTypedInputAsOneUndoableStep) {
     grid().setActiveCell(0, 1);
     EXPECT_EQ(view.formulaEdit()->text(), QStringLiteral("=A1*2"));
     EXPECT_EQ(book().undoCount(), 2);
+}
+
+// Keys the in-cell editor does not use itself (Shift, Ctrl, Alt) used to be
+// handed back and forth between the editor and the grid until the stack
+// overflowed; every capital letter or "+", "(", "$" typed into a cell did it.
+TEST_F(GridTest, ModifierKeysWhileEditingInTheCell) {
+    grid().setFocus();
+    QTest::keyClicks(&grid(), QStringLiteral("x"));
+    ASSERT_TRUE(grid().isEditing());
+    QLineEdit* editor = grid().editor();
+    for (Qt::Key modifier : {Qt::Key_Shift, Qt::Key_Control, Qt::Key_Alt, Qt::Key_Meta, Qt::Key_CapsLock}) {
+        QTest::keyPress(editor, modifier);
+        QTest::keyRelease(editor, modifier);
+    }
+    // The same keys sent to the grid while the editor is open.
+    QTest::keyPress(&grid(), Qt::Key_Shift);
+    QTest::keyRelease(&grid(), Qt::Key_Shift);
+    editor->clear();
+    const struct {
+        QString typed;
+        Value expected;
+    } cases[] = {
+        {QStringLiteral("Hello World"), Value(std::string("Hello World"))},
+        {QStringLiteral("=SUM(1,2)*2+(50%)"), Value(6.5)},
+        {QStringLiteral("=$B$1+1"), Value(1.0)},
+        {QStringLiteral("=IF(TRUE,\"A:B\",0)"), Value(std::string("A:B"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        grid().setActiveCell(0, 0);
+        QTest::keyClicks(&grid(), c.typed.left(1), c.typed.at(0).isUpper() ? Qt::ShiftModifier : Qt::NoModifier);
+        ASSERT_TRUE(grid().isEditing());
+        for (QChar ch : c.typed.mid(1)) {
+            // Shift goes down and up around every character that needs it, as on a keyboard.
+            const bool shifted = ch.isUpper() || QStringLiteral("+*():$%\"").contains(ch);
+            if (shifted) QTest::keyPress(editor, Qt::Key_Shift);
+            QTest::keyClicks(editor, QString(ch), shifted ? Qt::ShiftModifier : Qt::NoModifier);
+            if (shifted) QTest::keyRelease(editor, Qt::Key_Shift);
+        }
+        EXPECT_EQ(editor->text(), c.typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        EXPECT_FALSE(grid().isEditing());
+        EXPECT_EQ(book().cellValue(0, 0, 0), c.expected);
+    }
+}
+
+// A row whose height was never set grows to fit its largest font and its
+// wrapped texts; a set height stays, and default-font cells change nothing.
+TEST_F(GridTest, RowsOfDefaultHeightFitTheirCells) {
+    IcxBookSheet& sheet = book().sheet(0);
+    const int base = sheet.defaultRowHeight();
+    TcxSSFontRec big = *book().defaultStyle().Font;
+    big.Size = 14;
+    TcxSSCellStyleRec large = book().defaultStyle();
+    large.Font = book().styles().font(big);
+    const StyleId largeId = book().styles().intern(large);
+    TcxSSCellStyleRec wrapped = book().defaultStyle();
+    wrapped.WordBreak = true;
+    const StyleId wrappedId = book().styles().intern(wrapped);
+
+    sheet.setCellText(0, 0, "default font");
+    sheet.setCellText(1, 1, "fourteen points");
+    sheet.setCellStyle(1, 1, largeId);
+    sheet.setCellText(1, 2, "a wrapped text that takes several lines in a narrow column");
+    sheet.setCellStyle(1, 2, wrappedId);
+    sheet.setCellText(1, 3, "fourteen points, height set");
+    sheet.setCellStyle(1, 3, largeId);
+    sheet.setRowSize(3, 15, true, true);
+    // A file's row whose height was not set by hand: it grows as well.
+    sheet.setCellText(1, 4, "fourteen points in a file's row");
+    sheet.setCellStyle(1, 4, largeId);
+    sheet.setRowSize(4, 15, false, true);
+    sheet.setRowFitsCells(4);
+    grid().bookChanged();
+
+    EXPECT_EQ(grid().cellRect(0, 0).height(), base);
+    const int fontHeight = QFontMetrics(cellFont(big)).height();
+    EXPECT_GE(grid().cellRect(1, 1).height(), fontHeight);
+    EXPECT_GT(grid().cellRect(1, 1).height(), base);
+    const int line = QFontMetrics(cellFont(*book().defaultStyle().Font)).height();
+    EXPECT_GE(grid().cellRect(1, 2).height(), 3 * line) << "a sliver no more";
+    EXPECT_EQ(grid().cellRect(1, 3).height(), 15);
+    EXPECT_GE(grid().cellRect(1, 4).height(), fontHeight);
+    // The rows below follow the taller ones.
+    EXPECT_EQ(grid().cellRect(0, 4).top(), grid().cellRect(1, 3).bottom() + 1);
+    // An edit that shortens the text shrinks its row again.
+    book().setCellText(0, 1, 2, "short");
+    EXPECT_LT(grid().cellRect(1, 2).height(), 2 * line);
+}
+
+// Rotated text (XF rotation 1-90 up, 91-180 down) and stacked letters (255)
+// are drawn turned: the inked area of a long word stands upright.
+TEST_F(GridTest, TurnedTextIsDrawnTurned) {
+    IcxBookSheet& sheet = book().sheet(0);
+    sheet.setColumnSize(1, 120, true, true);
+    const auto inkedSize = [&](std::uint8_t rotation) {
+        TcxSSCellStyleRec style = book().defaultStyle();
+        style.Rotation = rotation;
+        style.HorzTextAlign = TcxHorzTextAlign::haCenter;
+        style.VertTextAlign = TcxVertTextAlign::vaCenter;
+        sheet.setCellText(1, 1, "WWWWWWW");
+        sheet.setCellStyle(1, 1, book().styles().intern(style));
+        const QImage image = paint();
+        const QRect cell = grid().cellRect(1, 1);
+        int left = cell.right(), right = cell.left(), top = cell.bottom(), bottom = cell.top();
+        for (int y = cell.top() + 1; y < cell.bottom() - 1; ++y)
+            for (int x = cell.left() + 1; x < cell.right() - 1; ++x)
+                if (qGray(image.pixel(x, y)) < 100) {
+                    left = std::min(left, x), right = std::max(right, x);
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+        return QSize(right - left + 1, bottom - top + 1);
+    };
+    const QSize flat = inkedSize(0);
+    EXPECT_GT(flat.width(), 2 * flat.height());
+    for (std::uint8_t rotation : {std::uint8_t(90), std::uint8_t(180), std::uint8_t(255)}) {
+        SCOPED_TRACE(int(rotation));
+        const QSize upright = inkedSize(rotation);
+        EXPECT_GT(upright.height(), 2 * upright.width());
+        EXPECT_GT(grid().cellRect(1, 1).height(), flat.width()) << "the row grew to hold it";
+    }
+    const QSize slanted = inkedSize(45);
+    EXPECT_GT(slanted.height(), 2 * flat.height());
+    EXPECT_GT(slanted.width(), 2 * flat.height());
 }
 
 TEST_F(GridTest, ShiftArrowsExtendTheSelection) {

@@ -4,12 +4,16 @@
 
 #include "app/AppSettings.h"
 #include "app/TfrmMain.h"
+#include "app/windows/TfrmHelp.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTreeWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
@@ -31,6 +35,13 @@ protected:
         EXPECT_NE(a, nullptr) << name;
         return a && a->isVisible();
     }
+    // Separators of a bar that are shown (a hidden group leaves none).
+    int shownSeparators(const char* bar) {
+        int n = 0;
+        for (QAction* a : window.barManager().bar(QString::fromLatin1(bar))->actions())
+            n += a->isSeparator() && a->isVisible();
+        return n;
+    }
     bool barVisible(const char* name) {
         // isVisibleTo: the window itself is never shown in these tests.
         return window.barManager().bar(QString::fromLatin1(name))->isVisibleTo(&window);
@@ -48,6 +59,8 @@ TEST_F(MainWindowTest, StartUpShowsOnlyFileAndHelpCommands) {
         EXPECT_FALSE(shown(name)) << name;
     EXPECT_TRUE(barVisible("Standard"));
     EXPECT_FALSE(barVisible("DataSheet operations"));
+    // New and Open alone: no empty separators after them.
+    EXPECT_EQ(shownSeparators("Standard"), 0);
 
     BarManager& bars = window.barManager();
     ASSERT_EQ(bars.categoryCount(), 4);
@@ -89,6 +102,9 @@ TEST_F(MainWindowTest, SurfaceFollowsTheFiveMoments) {
         EXPECT_TRUE(shown("miOpen"));
         // The grid items are never hidden by category: only their bar hides.
         EXPECT_TRUE(shown("miExpandAll"));
+        // Separators only between groups that show something.
+        EXPECT_EQ(shownSeparators("Standard"), c.worksheetItems ? 5 : 0);
+        EXPECT_EQ(shownSeparators("DataSheet operations"), 4);
     }
 }
 
@@ -173,27 +189,54 @@ TEST_F(MainWindowTest, SiteAddressIsASettingTheEnvironmentOverrides) {
     EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
-// The manual is looked up beside the executable; a missing one is reported
-// plainly instead of handing the desktop a dead path.
-TEST_F(MainWindowTest, HelpContentsOpensTheManualOrSaysItIsMissing) {
-    const QString path = manualPath();
-    ASSERT_FALSE(QFile::exists(path)) << "the test folder should hold no manual";
+// F1 shows the manual in a window of the program, with its contents and a
+// search; no browser is asked. Without a copy beside the executable the
+// built-in one is shown.
+TEST_F(MainWindowTest, HelpShowsTheManualInsideTheProgram) {
+    ASSERT_FALSE(QFile::exists(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("manual"))))
+        << "the test folder should hold no manual";
+    EXPECT_EQ(manualPath(), QStringLiteral(":/manual/index.html"));
     window.miHelpContClick();
-    ASSERT_EQ(dialogs.messages.size(), 1);
-    EXPECT_TRUE(dialogs.messages[0].text.contains(path));
+    TfrmHelp* help = window.helpWindow();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
     EXPECT_TRUE(dialogs.opened.isEmpty());
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    const QStringList headings = help->headings();
+    for (const char* h : {"The main window", "Opening a workbook", "Older workbooks", "Saving", "Messages"})
+        EXPECT_TRUE(headings.contains(QString::fromUtf8(h))) << h;
+    EXPECT_EQ(help->contents()->topLevelItemCount(), 1);  // the title, the chapters under it
 
+    // Clicking a chapter shows it.
+    QTreeWidgetItem* chapter = help->contents()->findItems(QStringLiteral("Saving"), Qt::MatchRecursive).value(0);
+    ASSERT_NE(chapter, nullptr);
+    help->contents()->itemClicked(chapter, 0);
+    EXPECT_EQ(help->browser()->textCursor().block().text(), QStringLiteral("Saving"));
+
+    // Search lists the chapters holding every word and marks them.
+    EXPECT_GE(help->search(QStringLiteral("merged CELLS")), 1);
+    EXPECT_FALSE(help->browser()->extraSelections().isEmpty());
+    EXPECT_EQ(help->search(QStringLiteral("merged xyzzy")), 0);
+
+    // A second F1 shows the same window.
+    window.miHelpContClick();
+    EXPECT_EQ(window.helpWindow(), help);
+}
+
+TEST_F(MainWindowTest, ManualBesideTheExecutableWins) {
+    const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("manual/index.html"));
     QDir().mkpath(QFileInfo(path).path());
     {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("<html></html>");
+        f.write("<html><body><h1>Local copy</h1><p>text</p></body></html>");
     }
+    const QString found = manualPath();
     window.miHelpContClick();
+    const QStringList headings = window.helpWindow() ? window.helpWindow()->headings() : QStringList();
     QDir(QFileInfo(path).path()).removeRecursively();
-    ASSERT_EQ(dialogs.opened.size(), 1);
-    EXPECT_EQ(dialogs.opened[0], QUrl::fromLocalFile(path));
-    EXPECT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(found, path);
+    EXPECT_EQ(headings, QStringList{QStringLiteral("Local copy")});
 }
 
 TEST_F(MainWindowTest, UnhandledCommandErrorReachesTheGeneralReport) {

@@ -3,16 +3,21 @@
 // engine. Files are written by our own Save, or taken from the shared corpus
 // (those tests skip when it is absent).
 #include "ShellFixture.h"
+#include "support/Records.h"
 
 #include "app/WorkbookFormat.h"
 #include "app/windows/TdlgXL_Info.h"
 #include "app/windows/WorkProgress.h"
 #include "platform/tables/Database.h"
 #include "probe/XLSRead.h"
+#include "platform/widgets/SheetGrid.h"
 #include "platform/widgets/SpreadSheetBookView.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QTest>
 #include <QTimer>
@@ -22,7 +27,6 @@ namespace gridmont::app::test {
 namespace {
 
 const QString kModified = QStringLiteral("Worksheet was modified. Save changes?");
-const QString kNewNotice = QStringLiteral("To proceed you need to save this file!");
 
 IcxBookFormat& biff8() {
     static TBiff8Format format;
@@ -98,13 +102,14 @@ TEST_F(OpenCheckTest, FileThatIsNoWorkbookIsRefused) {
     EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::Warning);
     EXPECT_EQ(preview(), nullptr);
     EXPECT_EQ(window->statusText(), QStringLiteral("before"));
-    EXPECT_EQ(window->state().currentFileName, path);
+    // A refused file is not the workbook Check would read.
+    EXPECT_EQ(window->state().currentFileName, QString());
     EXPECT_FALSE(shown("miSave"));
 
     // Cancelling the dialog changes nothing at all.
     dialogs.openPaths = {QString()};
     window->miOpenClick();
-    EXPECT_EQ(window->state().currentFileName, path);
+    EXPECT_EQ(window->state().currentFileName, QString());
     EXPECT_EQ(dialogs.messages.size(), 1);
 }
 
@@ -121,16 +126,17 @@ TEST_F(OpenCheckTest, OlderWorkbookAsksAndNoLeavesEverything) {
     EXPECT_EQ(q.buttons, MessageButtons::YesNo);
     EXPECT_EQ(q.text, QStringLiteral("You are trying to open file which has Excel 4.0 format.\n\r\n\r"
                                      "For correct processing you need to save it as Excel 97 or higher.\n\r\n\r"
-                                     "Should Gridmont try to open it? (Cells formatting and worksheet names will be ignored)"));
+                                     "Should Gridmont try to open it? (Cells formatting will be ignored; worksheet names are kept)"));
     EXPECT_EQ(preview(), nullptr);
     EXPECT_EQ(window->statusText(), QString());
-    EXPECT_EQ(window->state().currentFileName, path);
+    EXPECT_EQ(window->state().currentFileName, QString());
     EXPECT_FALSE(window->xlsRead().IsOpen());
     EXPECT_FALSE(shown("miSave"));
 }
 
-// Yes imports: one sheet per table, column names bold in row 0, records
-// below, and the import counts as an edit (Check offers to save first).
+// Yes imports through the table engine: one sheet per worksheet, each table's
+// heading row bold, values where the file has them, hidden sheets hidden;
+// the import counts as an edit (Check offers to save first).
 TEST_F(OpenCheckTest, OlderWorkbookImportedOnYes) {
     if (!haveShared()) GTEST_SKIP() << "no shared corpus";
     const QString path = sharedFile("sheetjs_biff5_sheets.xls");
@@ -142,12 +148,13 @@ TEST_F(OpenCheckTest, OlderWorkbookImportedOnYes) {
     EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("which has Excel 95 format.")));
     ASSERT_NE(preview(), nullptr);
     EXPECT_EQ(preview()->cxssbImportXL()->tabCaptions(),
-              (QStringList{QStringLiteral("First"), QStringLiteral("Zweite _bersicht"), QStringLiteral("Hidden one"),
-                           QStringLiteral("Last")}));
+              (QStringList{QStringLiteral("First"), QStringLiteral("Zweite _bersicht"), QStringLiteral("Last")}));
+    EXPECT_EQ(book().sheetCount(), 4);
+    EXPECT_FALSE(book().sheet(2).visible());
     EXPECT_EQ(book().displayText(0, 0, 0), "sheet 1");
-    EXPECT_EQ(book().displayText(0, 1, 0), "F2");
     EXPECT_EQ(book().displayText(0, 1, 1), "First");
-    const TcxSSCellStyleRec& heading = book().sheet(0).cellStyle(1, 0);
+    EXPECT_EQ(book().cellValue(0, 2, 2), Value(0.0));
+    const TcxSSCellStyleRec& heading = book().sheet(0).cellStyle(0, 0);
     ASSERT_NE(heading.Font, nullptr);
     EXPECT_TRUE(heading.Font->Style & kFontBold);
     EXPECT_TRUE(window->worksheetModified());
@@ -187,9 +194,9 @@ TEST_F(OpenCheckTest, CheckRefusesANewWorkbookUntilSaved) {
     EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::None);
     EXPECT_TRUE(infoDialogs().isEmpty());
 
-    // After Save the status text stays, and Check works on the saved file.
-    saveAs(QStringLiteral("first.xls"));
-    EXPECT_EQ(window->statusText(), kNewNotice);
+    // After Save the status bar names the saved file, and Check works on it.
+    const QString saved = saveAs(QStringLiteral("first.xls"));
+    EXPECT_EQ(window->statusText(), saved);
     window->miCheckClick();
     EXPECT_EQ(infoDialogs().size(), 1);
     EXPECT_EQ(dialogs.messages.size(), 1);
@@ -215,6 +222,8 @@ TEST_F(OpenCheckTest, CheckShowsRowsColumnsNamesAndTypes) {
     EXPECT_TRUE(info->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(info->lblRowsVal->text(), QStringLiteral("3"));
     EXPECT_EQ(info->lblColumnsVal->text(), QStringLiteral("3"));
+    // It says which sheet of which file it describes.
+    EXPECT_EQ(info->lblSource->text(), QStringLiteral("Sheet: Sheet1    File: ") + tempPath(QStringLiteral("summary.xls")));
     const struct {
         const char* name;
         const char* type;
@@ -240,6 +249,157 @@ TEST_F(OpenCheckTest, CheckShowsRowsColumnsNamesAndTypes) {
     ASSERT_EQ(all.size(), 2);
     EXPECT_EQ(all.last()->lblRowsVal->text(), QStringLiteral("4"));
     EXPECT_EQ(all.first()->lblRowsVal->text(), QStringLiteral("3"));
+    EXPECT_TRUE(all.last()->lblSource->text().endsWith(tempPath(QStringLiteral("summary2.xls"))));
+    // The second does not lie exactly over the first.
+    EXPECT_NE(all.last()->pos(), all.first()->pos());
+}
+
+// A workbook whose load fails claims nothing: the preview shown before stays
+// as it was (or none is shown), CurrentFileName still names the shown
+// workbook, and the status text says which file failed and why.
+TEST_F(OpenCheckTest, FailedLoadLeavesThePreviousWorkbook) {
+    const auto write = [this](const QString& name, const std::vector<std::uint8_t>& bytes) {
+        QFile f(tempPath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+        return tempPath(name);
+    };
+    gridmont::test::WorkbookBuilder broken;  // a NUMBER record shorter than its fields
+    broken.addSheet(u"S").add(0x0203, gridmont::test::Bytes().u16(0).u16(0).u16(0).u32(0));
+    gridmont::test::WorkbookBuilder encrypted;
+    encrypted.globals().add(0x002F, gridmont::test::Bytes().u16(0).u16(0).u16(0));
+    encrypted.addSheet(u"S");
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        const char* message;
+    } cases[] = {
+        {"broken.xls", gridmont::test::workbookFile(broken.stream()), "Invalid stream format"},
+        // An encrypted workbook is named so, not called broken.
+        {"encrypted.xls", gridmont::test::workbookFile(encrypted.stream()), "The workbook is password-protected"},
+    };
+
+    // With no workbook shown, none is shown afterwards.
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.messages.clear();
+        dialogs.openPaths = {write(QString::fromLatin1(c.name), c.bytes)};
+        window->miOpenClick();
+        settle();
+        EXPECT_EQ(preview(), nullptr);
+        EXPECT_TRUE(window->mdiArea()->subWindowList().isEmpty());
+        ASSERT_EQ(dialogs.messages.size(), 1);
+        EXPECT_EQ(dialogs.messages[0].text, QString::fromLatin1(c.message));
+        EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::Critical);
+        EXPECT_FALSE(shown("miSave"));
+        EXPECT_EQ(window->state().currentFileName, QString());
+    }
+
+    // A modified workbook stays shown, unasked and unchanged.
+    window->miNewClick();
+    book().setCellText(0, 0, 0, "Region");
+    const QString shownPath = saveAs(QStringLiteral("shown.xls"));
+    book().setCellText(0, 0, 1, "edited");
+    TfrmXLPreview* before = preview();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.messages.clear();
+        const QString path = write(QString::fromLatin1(c.name), c.bytes);
+        dialogs.openPaths = {path};
+        window->miOpenClick();
+        settle();
+        ASSERT_EQ(preview(), before);
+        EXPECT_EQ(messageTexts(), QStringList{QString::fromLatin1(c.message)});  // no save question
+        EXPECT_EQ(book().displayText(0, 0, 1), "edited");
+        EXPECT_TRUE(window->worksheetModified());
+        EXPECT_EQ(window->state().currentFileName, shownPath);
+        EXPECT_TRUE(window->statusText().contains(path)) << window->statusText().toStdString();
+        EXPECT_TRUE(window->statusText().contains(QString::fromLatin1(c.message)));
+        EXPECT_TRUE(shown("miSave"));
+    }
+
+    // Save and Check still work on the shown workbook, not on the failed file.
+    dialogs.answers = {Answer::No};
+    window->miCheckClick();
+    EXPECT_EQ(infoDialogs().size(), 1);
+}
+
+// Opening over a modified workbook asks about it only once the new file has
+// been read; Cancel there keeps the shown workbook and claims nothing.
+TEST_F(OpenCheckTest, CancelAtTheSaveQuestionKeepsTheShownWorkbook) {
+    window->miNewClick();
+    book().setCellText(0, 0, 0, "other");
+    const QString other = saveAs(QStringLiteral("other.xls"));
+    window->miNewClick();
+    book().setCellText(0, 0, 0, "mine");
+    TfrmXLPreview* mine = preview();
+    dialogs.answers = {Answer::Cancel};
+    dialogs.openPaths = {other};
+    window->miOpenClick();
+    settle();
+    EXPECT_EQ(messageTexts(), QStringList{kModified});
+    EXPECT_EQ(preview(), mine);
+    EXPECT_EQ(book().displayText(0, 0, 0), "mine");
+    EXPECT_NE(window->state().currentFileName, other);
+    EXPECT_NE(window->statusText(), other);
+}
+
+// After Open, New, the import, Save, Check, a question and Format Cells, the
+// keyboard is on the grid again: arrow keys move the active cell at once.
+TEST_F(OpenCheckTest, FocusGoesBackToTheGridAfterEveryCommand) {
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const auto gridHasFocus = [this] {
+        return preview() && QApplication::focusWidget() == preview()->cxssbImportXL()->grid();
+    };
+    const auto focusElsewhere = [this] { preview()->cxssbImportXL()->formulaEdit()->setFocus(); };
+
+    window->miNewClick();
+    settle();
+    EXPECT_TRUE(gridHasFocus()) << "New";
+    book().setCellText(0, 0, 0, "Name");
+    book().setCellText(0, 0, 1, "x");
+
+    focusElsewhere();
+    const QString path = saveAs(QStringLiteral("focus.xls"));
+    EXPECT_TRUE(gridHasFocus()) << "Save";
+
+    focusElsewhere();
+    window->miCheckClick();
+    settle();
+    EXPECT_EQ(infoDialogs().size(), 1);
+    EXPECT_TRUE(gridHasFocus()) << "Check";
+
+    focusElsewhere();
+    dialogs.answers = {Answer::No};
+    window->item(QStringLiteral("miDelRow"))->trigger();
+    settle();
+    EXPECT_TRUE(gridHasFocus()) << "the question of Delete row";
+
+    focusElsewhere();
+    QTimer::singleShot(0, [] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) static_cast<QDialog*>(dialog)->reject();
+    });
+    window->item(QStringLiteral("miFormatCells"))->trigger();
+    settle();
+    EXPECT_TRUE(gridHasFocus()) << "Format Cells";
+
+    window->mdiArea()->closeAllSubWindows();
+    settle();
+    dialogs.openPaths = {path};
+    window->miOpenClick();
+    settle();
+    EXPECT_TRUE(gridHasFocus()) << "Open";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(preview()->cxssbImportXL()->grid()->activeRow(), 1);
+
+    if (haveShared()) {
+        dialogs.answers = {Answer::Yes};
+        dialogs.openPaths = {sharedFile("sheetjs_biff5_sheets.xls")};
+        window->miOpenClick();
+        settle();
+        EXPECT_TRUE(gridHasFocus()) << "the import";
+    }
 }
 
 // Check reads and counts the table under a progress window whose Cancel

@@ -3,6 +3,7 @@
 #include "ShellFixture.h"
 
 #include "app/commands/Commands.h"
+#include "app/windows/TfrmHelp.h"
 #include "platform/widgets/SpreadSheetBookView.h"
 
 #include <QFile>
@@ -71,23 +72,30 @@ TEST_F(WorkflowTest, NewOverAModifiedWorksheetAsksAndNoDiscards) {
 }
 
 // Closing the preview: the question only for a modified worksheet; Yes then
-// a name saves (with .xls), Yes then cancel or No closes without saving.
-TEST_F(WorkflowTest, ClosePromptSavesOnlyWhenAskedTo) {
+// a name saves (with .xls) and closes, No closes without saving, and Cancel,
+// or Yes and then no name, goes back to the worksheet as it was.
+TEST_F(WorkflowTest, ClosePromptSavesOrGoesBack) {
     const struct {
         bool modify;
         Answer answer;
         const char* chosen;  // nullptr: no save dialog expected
         bool saved;
+        bool closed;
     } cases[] = {
-        {false, Answer::No, nullptr, false},
-        {true, Answer::No, nullptr, false},
-        {true, Answer::Yes, "", false},
-        {true, Answer::Yes, "closing.txt", true},
+        {false, Answer::No, nullptr, false, true},
+        {true, Answer::No, nullptr, false, true},
+        {true, Answer::Cancel, nullptr, false, false},
+        {true, Answer::Yes, "", false, false},
+        {true, Answer::Yes, "closing.txt", true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.modify << ' ' << int(c.answer) << ' ' << (c.chosen ? c.chosen : "-"));
         dialogs.messages.clear();
+        dialogs.answers = {Answer::No};  // New over a preview still open from the case before
         window->miNewClick();
+        settle();
+        dialogs.messages.clear();
+        dialogs.answers.clear();
         if (c.modify) {
             book().setCellText(0, 1, 1, "42");
             dialogs.answers = {c.answer};
@@ -98,9 +106,10 @@ TEST_F(WorkflowTest, ClosePromptSavesOnlyWhenAskedTo) {
         const int savesBefore = recording.saves;
         window->mdiArea()->closeAllSubWindows();
         settle();
-        EXPECT_EQ(preview(), nullptr);
-        EXPECT_FALSE(window->state().previewOpen);
         EXPECT_EQ(dialogs.messages.size(), c.modify ? 1 : 0);
+        if (c.modify) {
+            EXPECT_EQ(dialogs.messages[0].buttons, MessageButtons::YesNoCancel);
+        }
         EXPECT_EQ(recording.saves - savesBefore, c.saved ? 1 : 0);
         if (c.saved) {
             EXPECT_TRUE(QFile::exists(tempPath(QStringLiteral("closing.xls"))));
@@ -108,6 +117,16 @@ TEST_F(WorkflowTest, ClosePromptSavesOnlyWhenAskedTo) {
         // CurrentFileName and NewWorkbook are left alone by the close.
         EXPECT_EQ(window->state().currentFileName, QStringLiteral("To proceed you need to save this file!"));
         EXPECT_TRUE(window->state().newWorkbook);
+        if (!c.closed) {
+            ASSERT_NE(preview(), nullptr);
+            EXPECT_TRUE(window->state().previewOpen);
+            EXPECT_TRUE(window->worksheetModified());
+            EXPECT_EQ(book().displayText(0, 1, 1), "42");
+            EXPECT_TRUE(shown("miSave"));
+            continue;
+        }
+        EXPECT_EQ(preview(), nullptr);
+        EXPECT_FALSE(window->state().previewOpen);
         // The surface of a closed preview: New and Open only.
         EXPECT_TRUE(barVisible("Standard"));
         EXPECT_FALSE(shown("miSave"));
@@ -116,7 +135,23 @@ TEST_F(WorkflowTest, ClosePromptSavesOnlyWhenAskedTo) {
     }
 }
 
-TEST_F(WorkflowTest, SaveWritesXlsAndLeavesTheStatusText) {
+// New closes the preview with the same question; Cancel keeps it and New
+// does nothing more.
+TEST_F(WorkflowTest, CancelAtTheQuestionKeepsTheWorksheetForNew) {
+    window->miNewClick();
+    book().setCellText(0, 0, 0, "mine");
+    TfrmXLPreview* first = preview();
+    window->setStatusText(QStringLiteral("before"));
+    dialogs.answers = {Answer::Cancel};
+    window->miNewClick();
+    settle();
+    EXPECT_EQ(preview(), first);
+    EXPECT_EQ(book().displayText(0, 0, 0), "mine");
+    EXPECT_EQ(window->statusText(), QStringLiteral("before"));
+    EXPECT_TRUE(shown("miSave"));
+}
+
+TEST_F(WorkflowTest, SaveWritesXlsAndNamesTheFileInTheStatusBar) {
     window->miNewClick();
     book().setCellText(0, 0, 0, "x");
     dialogs.savePaths = {tempPath(QStringLiteral("out.dat"))};
@@ -127,7 +162,8 @@ TEST_F(WorkflowTest, SaveWritesXlsAndLeavesTheStatusText) {
     EXPECT_EQ(dialogs.lastFilter, QStringLiteral("Excel files (*.xls)"));
     EXPECT_EQ(window->state().currentFileName, saved);
     EXPECT_FALSE(window->state().newWorkbook);
-    EXPECT_EQ(window->statusText(), QStringLiteral("To proceed you need to save this file!"));
+    // Not "To proceed you need to save this file!" any more.
+    EXPECT_EQ(window->statusText(), saved);
     EXPECT_FALSE(window->worksheetModified());
     EXPECT_TRUE(dialogs.messages.isEmpty());
 
@@ -220,15 +256,48 @@ TEST_F(WorkflowTest, DataItemsRunNew) {
     EXPECT_EQ(preview(), second);
 }
 
-TEST_F(WorkflowTest, ExitDoesNotAskAboutAModifiedWorksheet) {
+// Exit (and the frame's close box) asks about a modified worksheet like
+// closing the preview: Cancel keeps the program and the edits, No leaves
+// without saving, Yes saves first.
+TEST_F(WorkflowTest, ExitAsksAboutAModifiedWorksheet) {
     window->miNewClick();
     book().setCellText(0, 0, 0, "unsaved");
+    dialogs.answers = {Answer::Cancel};
     window->miExitClick();
+    settle();
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_NE(preview(), nullptr);
+    EXPECT_TRUE(window->worksheetModified());
+    ASSERT_EQ(messageTexts(), QStringList{kModified});
+    EXPECT_EQ(dialogs.messages[0].buttons, MessageButtons::YesNoCancel);
+
+    dialogs.answers = {Answer::Yes};
+    dialogs.savePaths = {tempPath(QStringLiteral("at-exit"))};
+    window->close();  // the frame's close box: the same question
+    settle();
     EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(recording.saves, 1);
+    EXPECT_TRUE(QFile::exists(tempPath(QStringLiteral("at-exit.xls"))));
     window.reset();
     settle();
-    EXPECT_TRUE(dialogs.messages.isEmpty());
+    EXPECT_EQ(dialogs.messages.size(), 2);
+}
+
+TEST_F(WorkflowTest, ExitAfterNoLeavesWithoutSaving) {
+    window->miNewClick();
+    book().setCellText(0, 0, 0, "thrown away");
+    dialogs.answers = {Answer::No};
+    window->miExitClick();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(messageTexts(), QStringList{kModified});
     EXPECT_EQ(recording.saves, 0);
+}
+
+TEST_F(WorkflowTest, ExitWithoutEditsAsksNothing) {
+    window->miNewClick();
+    window->miExitClick();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
 // Shortcuts reach their commands only while their items are shown.
@@ -250,7 +319,10 @@ TEST_F(WorkflowTest, ShortcutsFollowTheirItems) {
     EXPECT_EQ(dialogs.openDialogs, 1);
 
     QTest::keyClick(window.get(), Qt::Key_F1);
-    EXPECT_EQ(dialogs.messages.size() + dialogs.opened.size(), 1) << "F1 opens Contents";
+    ASSERT_NE(window->helpWindow(), nullptr) << "F1 opens Contents";
+    EXPECT_TRUE(window->helpWindow()->isVisible());
+    window->helpWindow()->close();
+    window->activateWindow();
 
     window->mdiArea()->closeAllSubWindows();
     settle();

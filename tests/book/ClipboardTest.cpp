@@ -64,11 +64,69 @@ TEST(Clipboard, OwnFormKeepsKindsStylesAndFormulas) {
             const auto from = s.cell(c, r), to = s.cell(5 + c, 7 + r);
             ASSERT_TRUE(from && to) << c << "," << r;
             EXPECT_EQ(from->Kind, to->Kind);
-            EXPECT_EQ(from->Text, to->Text);
+            if (from->Kind != TcxSSCellKind::Formula) {
+                EXPECT_EQ(from->Text, to->Text);
+            }
             EXPECT_EQ(from->Number, to->Number) << "exact double";
             EXPECT_EQ(from->Error, to->Error);
             EXPECT_EQ(from->Style, to->Style) << "the same shared style";
         }
+}
+
+// Formulas pasted from our own form move their relative references by the
+// distance between the copied and the pasted cell; absolute parts stay; a
+// reference pushed off the sheet becomes #REF!. The paste selects what it
+// pasted.
+TEST(Clipboard, PastedFormulasMoveTheirRelativeReferences) {
+    ScopedLocale pin({'.', ','});
+    const struct {
+        const char* formula;  // in C5
+        int col, row;         // pasted there
+        const char* expected;
+    } cases[] = {
+        {"=SUM(A1:A3)", 3, 4, "=SUM(B1:B3)"},
+        {"=SUM(A1:A3)", 2, 4, "=SUM(A1:A3)"},
+        {"=$A$1+A1", 3, 5, "=$A$1+B2"},
+        {"=A$1+$A1*B2", 4, 6, "=C$1+$A3*D4"},
+        {"=Other!B2", 3, 5, "=Other!C3"},
+        {"=A1", 1, 4, "=#REF!"},
+        {"=A1+1", 2, 3, "=#REF!+1"},
+        {"=SUM(A1:B2)", 0, 4, "=SUM(#REF!)"},
+        {"=A65536", 2, 5, "=#REF!"},
+        {"=IV1", 3, 4, "=#REF!"},
+        {"=$IV$65536", 200, 60000, "=$IV$65536"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.formula);
+        TcxSpreadSheetBook book;
+        book.addSheet("Other", false);
+        book.setCellText(0, 2, 4, c.formula);
+        const TcxClipboardData d = book.copy(0, {2, 4, 2, 4});
+        const auto area = book.paste(0, c.col, c.row, d);
+        ASSERT_TRUE(area);
+        EXPECT_EQ(book.editText(0, c.col, c.row), c.expected);
+        EXPECT_EQ(book.selection(0), (CellRange{c.col, c.row, c.col, c.row}));
+    }
+
+    // Whole columns keep their extent; the value follows the moved reference.
+    TcxSpreadSheetBook book;
+    IcxBookSheet& s = book.sheet(0);
+    for (int r = 0; r < 3; ++r) s.setCellNumber(1, r, r + 1);
+    book.setCellText(0, 3, 5, "=SUM(A:A)*2");
+    ASSERT_TRUE(book.paste(0, 4, 9, book.copy(0, {3, 5, 3, 5})));
+    EXPECT_EQ(book.editText(0, 4, 9), "=SUM(B1:B65536)*2");
+    EXPECT_EQ(book.cellValue(0, 4, 9), Value(12.0));
+
+    // A block of cells moves as one, and the whole pasted block is selected.
+    book.setCellText(0, 3, 0, "=B1*10");
+    book.setCellText(0, 3, 1, "=D1+B2");
+    const auto area = book.paste(0, 4, 1, book.copy(0, {3, 0, 3, 1}));
+    ASSERT_TRUE(area);
+    EXPECT_EQ(*area, (CellRange{4, 1, 4, 2}));
+    EXPECT_EQ(book.selection(0), *area);
+    EXPECT_EQ(book.editText(0, 4, 1), "=C2*10");
+    EXPECT_EQ(book.editText(0, 4, 2), "=E2+C3");
+    EXPECT_EQ(book.cellValue(0, 4, 2), Value(0.0));
 }
 
 TEST(Clipboard, CutClearsValuesKeepsStylesAndUndoes) {

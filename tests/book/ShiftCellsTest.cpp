@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace gridmont {
 namespace {
 
@@ -177,6 +179,62 @@ TEST(ShiftCells, HeaderEntriesFollowWholeRowsAndColumns) {
     book.undo();
     EXPECT_EQ(s.rowHeight(2), 30);
     EXPECT_EQ(s.columnWidth(1), 100);
+}
+
+}  // namespace
+}  // namespace gridmont
+
+namespace gridmont {
+namespace {
+
+// Defined names follow inserts and deletes as the references of formulas
+// do; one whose cells are all deleted refers to nothing (#REF!). Undo puts
+// each name back.
+TEST(ShiftNames, DefinedNamesFollowTheEdit) {
+    const CellRange b2b4{1, 1, 1, 3};  // B2:B4
+    const struct {
+        const char* what;
+        bool insert;
+        ShiftMode mode;
+        CellRange rect;
+        CellRange expected;  // kNoTarget: deleted
+        double sum;          // =SUM(Total) afterwards (NaN: #REF!)
+    } cases[] = {
+        {"rows inserted above", true, ShiftMode::Rows, {0, 0, 0, 1}, {1, 3, 1, 5}, 6},
+        {"a row inserted inside", true, ShiftMode::Rows, {0, 2, 0, 2}, {1, 1, 1, 4}, 6},
+        {"a row inserted below", true, ShiftMode::Rows, {0, 4, 0, 4}, b2b4, 6},
+        {"a row deleted inside", false, ShiftMode::Rows, {0, 2, 0, 2}, {1, 1, 1, 2}, 4},
+        {"every row deleted", false, ShiftMode::Rows, {0, 0, 0, 4}, TcxSSNameDefinition::kNoTarget, NAN},
+        {"a column inserted before", true, ShiftMode::Columns, {0, 0, 0, 0}, {2, 1, 2, 3}, 6},
+        {"its column deleted", false, ShiftMode::Columns, {1, 0, 1, 0}, TcxSSNameDefinition::kNoTarget, NAN},
+        {"cells shifted down in its column", true, ShiftMode::Vertical, {1, 0, 1, 0}, {1, 2, 1, 4}, 6},
+        {"cells shifted down beside it", true, ShiftMode::Vertical, {3, 0, 3, 0}, b2b4, 6},
+        {"cells deleted to its left", false, ShiftMode::Horizontal, {0, 1, 0, 3}, {0, 1, 0, 3}, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TcxSpreadSheetBook book;
+        IcxBookSheet& s = book.sheet(0);
+        for (int r = 1; r <= 3; ++r) s.setCellNumber(1, r, r);
+        book.addSheet("Other", false);
+        book.defineName("Total", 0, b2b4);
+        book.defineName("Elsewhere", 1, b2b4);
+        book.setCellText(1, 5, 5, "=SUM(Total)");
+        EXPECT_EQ(book.cellValue(1, 5, 5), Value(6.0));
+        const auto names = book.names();
+        if (c.insert)
+            book.insertCells(0, c.rect, c.mode);
+        else
+            book.deleteCells(0, c.rect, c.mode);
+        ASSERT_EQ(book.names().size(), 2u);
+        EXPECT_EQ(book.names()[0].Area, c.expected);
+        EXPECT_EQ(book.names()[0].hasTarget(), !std::isnan(c.sum));
+        EXPECT_EQ(book.names()[1].Area, b2b4) << "a name on another sheet stays";
+        EXPECT_EQ(book.cellValue(1, 5, 5), std::isnan(c.sum) ? Value(ErrorValue::Ref) : Value(c.sum));
+        book.undo();
+        EXPECT_EQ(book.names(), names);
+        EXPECT_EQ(book.cellValue(1, 5, 5), Value(6.0));
+    }
 }
 
 }  // namespace

@@ -144,7 +144,7 @@ TEST_F(BatchConvert, FolderOfGoodAndBadFiles) {
     const std::map<std::string, Expect> expected = {
         {"archive/good.xls", {"converted", "Excel 97 or higher", "2", "3", ""}},
         {"archive/2001/old.xls", {"converted", "Excel 2.1", "1", "1", ""}},
-        {"archive/2001/locked.XLS", {"refused", "Excel 97 or higher", "0", "0", "Invalid stream format"}},
+        {"archive/2001/locked.XLS", {"refused", "Excel 97 or higher", "0", "0", "The workbook is password-protected"}},
         {"archive/broken.xls", {"refused", "Excel 97 or higher", "0", "0", "Invalid stream format"}},
         {"archive/notes.xls", {"refused", "", "0", "0", "File is not a Excel file"}},
     };

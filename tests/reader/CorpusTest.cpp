@@ -89,7 +89,8 @@ TEST_F(CorpusTest, EveryWorkbookLoadsOrFailsWithTheBooksMessage) {
             load(entry.path().filename().string());
             ++loaded;
         } catch (const ESpreadSheetError& e) {
-            EXPECT_EQ(e.code(), BookErrorCode::InvalidStreamFormat) << e.what();
+            EXPECT_TRUE(e.code() == BookErrorCode::InvalidStreamFormat || e.code() == BookErrorCode::PasswordProtected)
+                << e.what();
         }
     }
     EXPECT_GT(loaded, 80);

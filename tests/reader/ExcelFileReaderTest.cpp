@@ -282,6 +282,7 @@ TEST_F(ReaderTest, SizesAtTwoResolutions) {
             .add(0x007D, Bytes().u16(250).u16(256).u16(512).u16(0).u16(0))   // last column 256 ends at IV
             .add(0x0208, Bytes().u16(4).u16(0).u16(1).u16(255).u16(0).u16(0).u16(0).u16(0))
             .add(0x0208, Bytes().u16(5).u16(0).u16(1).u16(255).u16(0).u16(0).u16(0x20).u16(0))
+            .add(0x0208, Bytes().u16(6).u16(0).u16(1).u16(400).u16(0).u16(0).u16(0x40).u16(0))  // set by hand
             .add(0x0200, Bytes().u32(0).u32(70000).u16(0).u16(300).u16(0))
             .add(0x0203, test::numberData(60000, 200, 0, 7))
             .add(0x023E, Bytes().u16(0x01).zeros(16))
@@ -300,6 +301,10 @@ TEST_F(ReaderTest, SizesAtTwoResolutions) {
     EXPECT_EQ(s.columnWidth(255), 14);
     EXPECT_EQ(s.rowHeight(4), 17);
     EXPECT_TRUE(s.rowEntry(5).hidden());
+    // A row height set by hand stays; one the file did not mark so follows its cells.
+    EXPECT_TRUE(s.rowEntry(4).fitsCells());
+    EXPECT_FALSE(s.rowEntry(6).fitsCells());
+    EXPECT_FALSE(s.rowEntry(6).defaultSize());
     EXPECT_EQ(s.extent(), std::make_pair(50, 50001));
     EXPECT_EQ(value(0, 200, 60000), Value(7.0));  // beyond the extent, still read
     EXPECT_TRUE(s.showFormulas());
@@ -334,7 +339,7 @@ TEST_F(ReaderTest, FaultsEndTheLoadWithTheBooksMessage) {
     };
     const Case cases[] = {
         {"encrypted", [](WorkbookBuilder& wb) { wb.globals().add(0x002F, Bytes().u16(0).u16(0).u16(0)); wb.addSheet(u"S"); },
-         "Invalid stream format"},
+         "The workbook is password-protected"},
         {"SST index past the list",
          [](WorkbookBuilder& wb) { wb.globals().add(0x00FC, test::sstData({u"a"})); wb.addSheet(u"S").add(0x00FD, test::labelSstData(0, 0, 0, 1)); },
          "Invalid stream format"},

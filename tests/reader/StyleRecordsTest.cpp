@@ -68,6 +68,12 @@ TEST(XfRecord, AlignmentBordersFillAndFlags) {
     EXPECT_EQ(x.vertAlign, 1);
     EXPECT_TRUE(x.wordBreak);
     EXPECT_EQ(x.flags, kXfLocked | kXfMerged | kXfShrink);
+    EXPECT_EQ(x.rotation, 0);
+
+    // Text rotation (trot, the alignment word's high byte): 0..180 and 255
+    // (stacked) are kept, anything else is no rotation.
+    for (const auto& [trot, kept] : {std::pair{90u, 90}, {135u, 135}, {180u, 180}, {255u, 255}, {200u, 0}})
+        EXPECT_EQ(readXf(xfData(0, 0, 1, 0x20 | trot << 8).vec(), t).rotation, kept) << trot;
 
     // Borders: left thin, right medium, top dashed, bottom 15 (out of range -> 0);
     // colours left 10, right 0 (window), top 12, bottom 63.

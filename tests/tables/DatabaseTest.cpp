@@ -183,6 +183,32 @@ TEST_F(Database, OnlyReadingStatementsRun) {
     EXPECT_EQ(q.text(0, 0), "4");  // nothing was deleted
 }
 
+// Headings that differ only in case are one name to SQL; the later one takes
+// a suffix, so Check, query and the analysis can read the table at all.
+TEST(DatabaseNames, HeadingsDifferingOnlyInCaseAreQueried) {
+    BiffBuilder b(8);
+    b.workbook({{"Greetings", [](BiffBuilder& sh) {
+                     writeCells(sh, {{0, 0, s("Hello World")}, {0, 1, s("hello world")}, {1, 0, s("a")}, {1, 1, 2.0}});
+                 }}},
+               [](BiffBuilder& g) { writeStyles(g); });
+    const std::string path = writeTemp(b.bytes(), "greetings.xls");
+    Connection connection;
+    connection.setConnectionString(makeConnectionString(path));
+    Query q(connection);
+    q.setSql(selectAllSql("Greetings"));
+    q.open();
+    ASSERT_EQ(q.fields().size(), 2u);
+    EXPECT_EQ(q.fields()[0].name, "Hello World");
+    EXPECT_EQ(q.fields()[1].name, "hello world1");
+    ASSERT_EQ(q.recordCount(), 1u);
+    EXPECT_EQ(q.text(0, 1), "2");
+    q.setSql("SELECT \"hello world1\" * 2 FROM Greetings");
+    q.open();
+    EXPECT_EQ(q.text(0, 0), "4");
+    connection.close();
+    std::filesystem::remove(path);
+}
+
 TEST_F(Database, UnreadableFileFailsNamingIt) {
     Connection c;
     c.setConnectionString(makeConnectionString("/nonexistent/none.xls"));

@@ -25,9 +25,12 @@ const ShapeCase kShapes[] = {
     {"a missing heading is named by its column position",
      {{0, 0, s("Name")}, {0, 2, s("Qty")}, {1, 0, s("pear")}, {1, 1, 1.0}, {1, 2, 3.0}},
      {"Name", "F2", "Qty"}, 1},
-    {"a repeated heading is generated too",
-     {{0, 0, s("x")}, {0, 1, s("y")}, {0, 2, s("x")}, {1, 2, 1.0}},
-     {"x", "y", "F3"}, 1},
+    {"a repeated heading takes a numeric suffix",
+     {{0, 0, s("x")}, {0, 1, s("y")}, {0, 2, s("x")}, {0, 3, s("x")}, {1, 2, 1.0}},
+     {"x", "y", "x1", "x2"}, 1},
+    {"headings that differ only in case are the same name to SQL",
+     {{0, 0, s("Hello World")}, {0, 1, s("hello world")}, {0, 2, s("HELLO WORLD1")}, {1, 1, 1.0}},
+     {"Hello World", "hello world1", "HELLO WORLD11"}, 1},
     {"numbers as headings",
      {{0, 0, 1.0}, {0, 1, 2.5}, {1, 0, 7.0}},
      {"1", "2.5"}, 1},
@@ -41,8 +44,8 @@ const ShapeCase kShapes[] = {
      {{0, 0, s("a")}, {4, 3, 9.0}},
      {"a", "F2", "F3", "F4"}, 4},
     {"a generated name a heading already uses gets a suffix",
-     {{0, 0, s("F2")}, {0, 2, s("c")}, {1, 1, 1.0}},
-     {"F2", "F2_1", "c"}, 1},
+     {{0, 0, s("f2")}, {0, 2, s("c")}, {1, 1, 1.0}},
+     {"f2", "F2_1", "c"}, 1},
 };
 
 class TableShape : public ::testing::TestWithParam<int> {};

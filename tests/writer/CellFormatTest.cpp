@@ -180,6 +180,10 @@ TEST(CellFormat, XfMapping) {
          autoColours1, autoColours2, 0x20C0},
         {"shrink to fit is not written", style([](auto& s) { s.Flags = kStyleLocked | kStyleShrinkToFit; }), 0x0001,
          0x20, 0, autoColours1, autoColours2, 0x20C0},
+        {"text rotated 45 degrees up", style([](auto& s) { s.Rotation = 45; }), 0x0001, 0x2D20, 0, autoColours1,
+         autoColours2, 0x20C0},
+        {"stacked letters", style([](auto& s) { s.Rotation = 255; }), 0x0001, 0xFF20, 0, autoColours1, autoColours2,
+         0x20C0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -131,6 +131,7 @@ TEST(SheetRecords, ColumnAndRowInfo) {
     w.SetColumnInfo(0, 4, true, true, 64);
     w.SetRowInfo(0, 2, false, 17);
     w.SetRowInfo(0, 9, true, 17);
+    w.SetRowInfo(0, 11, false, 17, false);  // a height that follows the cells
     const auto sheet = substream(streamRecords(w), 1);
     const auto cols = only(sheet, 0x007D);
     ASSERT_EQ(cols.size(), 2u);
@@ -144,7 +145,7 @@ TEST(SheetRecords, ColumnAndRowInfo) {
     EXPECT_EQ(cols[1].u16(6), 17);  // lock differs: the default-lock XF
     EXPECT_EQ(cols[1].u16(8), 1);   // hidden
     const auto rows = only(sheet, 0x0208);
-    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].u16(0), 2);
     EXPECT_EQ(rows[0].u16(2), 0);
     EXPECT_EQ(rows[0].u16(4), 256);
@@ -152,6 +153,7 @@ TEST(SheetRecords, ColumnAndRowInfo) {
     EXPECT_EQ(rows[0].u16(12), 0x0140);
     EXPECT_EQ(rows[0].u16(14), 16);
     EXPECT_EQ(rows[1].u16(12), 0x0160);
+    EXPECT_EQ(rows[2].u16(12), 0x0100);
 }
 
 TEST(SheetRecords, TextCells) {

@@ -46,7 +46,10 @@ void checkWorkbook(TfrmMain& main) {
             const QString chosen = main.dialogs().saveFileName(&main, excelFileFilter());
             if (!chosen.isEmpty()) {
                 const QString path = saveBook(main, state.preview->book(), withXlsExtension(chosen));
-                if (!path.isEmpty()) state.currentFileName = path;
+                if (!path.isEmpty()) {
+                    state.currentFileName = path;
+                    main.setStatusText(path);
+                }
             }
         }
     }
@@ -54,6 +57,7 @@ void checkWorkbook(TfrmMain& main) {
     const std::string file = state.currentFileName.toStdString();
     tables::Connection& connection = main.adoConnection();
     tables::Query& query = main.adoQuery();
+    std::string table;  // the active worksheet's table
     {
         // A large sheet takes a while to read and count: progress with
         // Cancel, which ends the command without a word.
@@ -68,8 +72,9 @@ void checkWorkbook(TfrmMain& main) {
             if (sheet < 0 || std::size_t(sheet) >= names.size())
                 throw Error("The saved workbook has no table for worksheet " + std::to_string(sheet + 1));
 
+            table = names[std::size_t(sheet)];
             query.close();
-            query.setSql(tables::selectAllSql(names[std::size_t(sheet)]));
+            query.setSql(tables::selectAllSql(table));
             query.open();
         } catch (const tables::TableError& e) {
             if (e.code() != tables::TableErrc::Cancelled) throw;
@@ -80,6 +85,7 @@ void checkWorkbook(TfrmMain& main) {
     }
 
     auto* dialog = new TdlgXL_Info(&main);
+    dialog->setSource(QString::fromStdString(table), state.currentFileName);
     dialog->clearList();
     for (const tables::QueryField& field : query.fields())
         dialog->addColumn(QString::fromStdString(field.name), qs(tables::fieldTypeText(field.type)),

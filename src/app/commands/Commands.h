@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace gridmont {
 class TcxSpreadSheetBook;
 }
@@ -29,8 +31,12 @@ QString withXlsExtension(const QString& path);
 // the path saved, or an empty string when the user gave up.
 QString saveBook(TfrmMain& main, TcxSpreadSheetBook& book, const QString& path);
 
-// Creates a preview window with one empty sheet, maximised and active.
-TfrmXLPreview* createPreview(TfrmMain& main);
+// Creates a preview window showing `loaded` (null: a new book with one
+// empty sheet), maximised and active.
+TfrmXLPreview* createPreview(TfrmMain& main, std::unique_ptr<TcxSpreadSheetBook> loaded);
+// Closes the preview, if there is one, with its save question; false when
+// the user went back instead (the preview then stays as it was).
+bool closePreview(TfrmMain& main);
 
 // Open: the open dialog, or `path` when given (a workbook named on the
 // command line).

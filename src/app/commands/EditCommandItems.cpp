@@ -37,7 +37,7 @@ void editCommandClick(TfrmMain& main, EditCommand command) {
             runEditCommand(command, context);
         });
     }
-    emit main.commandFinished();
+    main.finishCommand();
 }
 
 void installEditCommands(TfrmMain& main) {

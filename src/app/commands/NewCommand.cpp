@@ -1,6 +1,7 @@
 #include "app/TfrmMain.h"
 #include "app/commands/Commands.h"
 #include "app/windows/TfrmXLPreview.h"
+#include "platform/book/Book.h"
 
 #include <QFileInfo>
 #include <QMdiArea>
@@ -26,19 +27,25 @@ QString newWorkbookText() {
     return QStringLiteral("To proceed you need to save this file!");
 }
 
-TfrmXLPreview* createPreview(TfrmMain& main) {
-    auto* preview = new TfrmXLPreview(main);
+TfrmXLPreview* createPreview(TfrmMain& main, std::unique_ptr<TcxSpreadSheetBook> loaded) {
+    auto* preview = new TfrmXLPreview(main, std::move(loaded));
     main.state().preview = preview;
     main.addPreview(preview);
     return preview;
 }
 
+bool closePreview(TfrmMain& main) {
+    return !main.state().preview || main.state().preview->closeForCommand();
+}
+
+// The preview is closed first: when the user goes back at its save question,
+// nothing changes, not even the status text.
 void newWorkbook(TfrmMain& main) {
+    if (!closePreview(main)) return;
     ShellState& state = main.state();
     state.currentFileName = newWorkbookText();
     main.setStatusText(newWorkbookText());
-    if (state.preview) state.preview->closeForCommand();
-    createPreview(main);
+    createPreview(main, nullptr);
     state.newWorkbook = true;
 }
 

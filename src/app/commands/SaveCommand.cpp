@@ -46,9 +46,11 @@ void saveWorkbookTo(TfrmMain& main, const QString& chosenPath) {
     ShellState& state = main.state();
     const QString path = saveBook(main, state.preview->book(), chosenPath);
     if (path.isEmpty()) return;
-    // The status text keeps what it showed (a new workbook's notice included).
     state.currentFileName = path;
     state.newWorkbook = false;
+    // The status bar names the file the workbook now lives in (a new
+    // workbook's notice would otherwise stay after it was saved).
+    main.setStatusText(path);
 }
 
 }  // namespace gridmont::app

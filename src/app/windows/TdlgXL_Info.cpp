@@ -105,6 +105,12 @@ TdlgXL_Info::TdlgXL_Info(QWidget* parent) : QDialog(parent) {
     Memo1->setFixedHeight(QFontMetrics(Memo1->font()).lineSpacing() * 5 + 12);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
 
+    lblSource = new QLabel(this);
+    lblSource->setObjectName(QStringLiteral("lblSource"));
+    lblSource->setTextFormat(Qt::PlainText);
+    lblSource->setWordWrap(true);
+    lblSource->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
     lblRows = new QLabel(QStringLiteral("Rows: "), this);
     lblRows->setObjectName(QStringLiteral("lblRows"));
     lblRowsVal = valueLabel(this, "lblRowsVal");
@@ -152,6 +158,7 @@ TdlgXL_Info::TdlgXL_Info(QWidget* parent) : QDialog(parent) {
     layout->addWidget(Memo1);
     auto* body = new QVBoxLayout;
     body->setContentsMargins(8, 0, 8, 0);
+    body->addWidget(lblSource);
     body->addLayout(counts);
     body->addWidget(lvDataType, 1);
     body->addLayout(buttons);
@@ -163,7 +170,24 @@ TdlgXL_Info::TdlgXL_Info(QWidget* parent) : QDialog(parent) {
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
     }
+    // A dialog opened while others are open steps down and to the right of
+    // them, so that none hides another exactly.
+    const QList<TdlgXL_Info*> open = parent ? parent->findChildren<TdlgXL_Info*>() : QList<TdlgXL_Info*>();
+    const QPoint step(24, 24);
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (const TdlgXL_Info* other : open)
+            if (other != this && other->isVisible() && other->pos() == pos()) {
+                move(pos() + step);
+                moved = true;
+            }
+    }
     show();
+}
+
+void TdlgXL_Info::setSource(const QString& sheet, const QString& file) {
+    lblSource->setText(QStringLiteral("Sheet: ") + sheet + QStringLiteral("    File: ") + file);
+    lblSource->setToolTip(file);
 }
 
 void TdlgXL_Info::clearList() {

@@ -23,12 +23,15 @@ public:
     // 2 Numeric, 3 Text.
     static QIcon ilDataType(int index);
 
+    // Names what the summary describes: the worksheet and the saved file.
+    void setSource(const QString& sheet, const QString& file);
     void clearList();
     void addColumn(const QString& name, const QString& typeText, int icon);
     void setCounts(std::size_t rows, std::size_t columns);
 
     QLabel* Label1 = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
+    QLabel* lblSource = nullptr;  // "Sheet: ... File: ..." 
     QLabel* lblRows = nullptr;
     QLabel* lblRowsVal = nullptr;
     QLabel* lblColumns = nullptr;

@@ -3,6 +3,7 @@
 #include "app/TfrmMain.h"
 #include "app/commands/Commands.h"
 #include "app/commands/EditCommands.h"
+#include "platform/book/Book.h"
 #include "platform/widgets/SpreadSheetBookView.h"
 
 #include <QCloseEvent>
@@ -11,11 +12,11 @@
 
 namespace gridmont::app {
 
-TfrmXLPreview::TfrmXLPreview(TfrmMain& main) : main_(main) {
+TfrmXLPreview::TfrmXLPreview(TfrmMain& main, std::unique_ptr<TcxSpreadSheetBook> loaded) : main_(main) {
     setObjectName(QStringLiteral("frmXLPreview"));
     setWindowTitle(QStringLiteral("Worksheet Preview"));
     setFont(QFont(QStringLiteral("Tahoma"), 8));
-    view_ = new widgets::TcxSpreadSheetBookView(this);
+    view_ = new widgets::TcxSpreadSheetBookView(std::move(loaded), this);
     view_->setObjectName(QStringLiteral("cxssbImportXL"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -59,32 +60,29 @@ void TfrmXLPreview::FormActivate() {
     setCharsets();
 }
 
-void TfrmXLPreview::FormClose() {
-    main_.switchSurface(SurfaceMoment::PreviewClosed);
+bool TfrmXLPreview::FormClose() {
     if (book().isModified()) {
+        // Leaving without saving is always the user's choice: Cancel, or no
+        // name in the save dialog, keeps the window as it is.
         const Answer answer =
             main_.dialogs().message(&main_, QStringLiteral("Confirmation"),
                                     QStringLiteral("Worksheet was modified. Save changes?"),
-                                    MessageIcon::Information, MessageButtons::YesNo);
+                                    MessageIcon::Information, MessageButtons::YesNoCancel);
+        if (answer == Answer::Cancel) return false;
         if (answer == Answer::Yes) {
             const QString chosen = main_.dialogs().saveFileName(&main_, excelFileFilter());
-            if (!chosen.isEmpty()) {
-                try {
-                    saveBook(main_, book(), withXlsExtension(chosen));
-                } catch (...) {
-                    // The window stays open, so its commands must stay reachable.
-                    main_.switchSurface(SurfaceMoment::PreviewActivated);
-                    throw;
-                }
-            }
+            if (chosen.isEmpty()) return false;
+            if (saveBook(main_, book(), withXlsExtension(chosen)).isEmpty()) return false;
         }
     }
+    main_.switchSurface(SurfaceMoment::PreviewClosed);
     main_.state().previewOpen = false;
     closed_ = true;
+    return true;
 }
 
-void TfrmXLPreview::closeForCommand() {
-    FormClose();
+bool TfrmXLPreview::closeForCommand() {
+    if (!FormClose()) return false;
     QWidget* frame = parentWidget();
     if (auto* sub = qobject_cast<QMdiSubWindow*>(frame)) {
         sub->setWidget(nullptr);
@@ -94,6 +92,7 @@ void TfrmXLPreview::closeForCommand() {
     if (main_.state().preview == this) main_.state().preview = nullptr;
     hide();
     deleteLater();
+    return true;
 }
 
 void TfrmXLPreview::closeEvent(QCloseEvent* event) {
@@ -101,11 +100,15 @@ void TfrmXLPreview::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
+    bool close = false;
     try {
-        FormClose();
+        close = FormClose();
     } catch (const std::exception& e) {
-        event->ignore();
         main_.reportError(QString::fromUtf8(e.what()));
+    }
+    if (!close) {
+        event->ignore();
+        main_.focusActiveCell();
         return;
     }
     if (main_.state().preview == this) main_.state().preview = nullptr;

@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 namespace gridmont {
 class TcxSpreadSheetBook;
 namespace widgets {
@@ -20,20 +22,23 @@ class TfrmXLPreview : public QWidget {
     Q_OBJECT
 
 public:
-    // FormCreate: the window starts with one empty sheet and sets PreviewOpen.
-    explicit TfrmXLPreview(TfrmMain& main);
+    // FormCreate: the window shows `loaded` (a workbook loaded before the
+    // window was made), or one empty sheet when null, and sets PreviewOpen.
+    TfrmXLPreview(TfrmMain& main, std::unique_ptr<TcxSpreadSheetBook> loaded);
     ~TfrmXLPreview() override;
 
     widgets::TcxSpreadSheetBookView* cxssbImportXL() const { return view_; }
     TcxSpreadSheetBook& book();
 
-    // The close handler: switches the surface, offers to save a modified
-    // worksheet and clears PreviewOpen. Throws when the save it was asked for
-    // fails; the window then stays open.
-    void FormClose();
-    // Closes the window for New and Open: FormClose, then the window goes.
-    // Errors of FormClose propagate to the command.
-    void closeForCommand();
+    // The close handler: offers to save a modified worksheet ("Worksheet was
+    // modified. Save changes?" with Yes, No and Cancel), then switches the
+    // surface and clears PreviewOpen. Returns false, changing nothing, when
+    // the user goes back (Cancel, or Yes and then no file name). Throws when
+    // the save it was asked for fails; the window then stays open.
+    bool FormClose();
+    // Closes the window for New, Open and Exit: FormClose, then the window
+    // goes. False when the user went back; errors of FormClose propagate.
+    bool closeForCommand();
 
     // FormActivate: called when the window becomes the active child.
     void FormActivate();

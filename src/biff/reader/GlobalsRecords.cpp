@@ -200,7 +200,7 @@ void TcxExcelFileReader::readProtect(std::span<const std::uint8_t> data) {
 
 // [MS-XLS] 2.4.117 FilePass: the workbook is encrypted.
 void TcxExcelFileReader::readFilePass(std::span<const std::uint8_t>) {
-    throw ReaderError(ReaderFault::InvalidStream, "FILEPASS: the workbook is encrypted");
+    throw EncryptedWorkbookError("The workbook is password-protected", "FILEPASS: the workbook is encrypted");
 }
 
 // [MS-XLS] 2.4.77 Date1904

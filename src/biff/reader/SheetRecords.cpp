@@ -45,6 +45,8 @@ void TcxExcelFileReader::readRow(std::span<const std::uint8_t> data) {
     r.skip(4);
     const unsigned options = r.u16();
     sheet_->setRowSize(row, pixels(height / 20.0 * 1.325 * scale_), false, !(options & 0x20));
+    // fUnsynced clear: the height follows the row's cells, nobody set it.
+    if (!(options & 0x40)) sheet_->setRowFitsCells(row);
 }
 
 // [MS-XLS] 2.4.89 DefColWidth, in characters.

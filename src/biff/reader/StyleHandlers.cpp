@@ -39,6 +39,7 @@ void TcxExcelFileReader::readXfRecord(std::span<const std::uint8_t> data) {
     style.HorzTextAlign = static_cast<TcxHorzTextAlign>(x.horzAlign);
     style.VertTextAlign = static_cast<TcxVertTextAlign>(x.vertAlign);
     style.WordBreak = x.wordBreak;
+    style.Rotation = x.rotation;
     style.Flags = x.flags;
     // An XF before any FONT record takes the book's default font.
     style.Font = x.font >= 0 ? book_.styles().font(bookFont(styles_.fonts[static_cast<std::size_t>(x.font)])) : nullptr;

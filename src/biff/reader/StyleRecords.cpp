@@ -85,6 +85,9 @@ CellStyleRecord readXf(std::span<const std::uint8_t> data, const StyleTables& ta
     if (x.horzAlign >= 6) x.horzAlign = 2;
     x.vertAlign = static_cast<std::uint8_t>((align >> 4) & 0x07);
     x.wordBreak = align & 0x08;
+    // trot ([MS-XLS] 2.5.282 XFPropTextRotation): other values mean no rotation.
+    const unsigned rotation = align >> 8;
+    x.rotation = static_cast<std::uint8_t>(rotation <= 180 || rotation == 255 ? rotation : 0);
 
     const unsigned styles[4] = {borderStyle & 0xF, (borderStyle >> 8) & 0xF, (borderStyle >> 4) & 0xF,
                                 (borderStyle >> 12) & 0xF};

@@ -46,6 +46,7 @@ struct CellStyleRecord {
     std::uint8_t horzAlign = 0;  // 0 general, 1 left, 2 centre, 3 right, 4 fill, 5 justify
     std::uint8_t vertAlign = 0;  // 0 top, 1 centre, 2 bottom, 3 justify (4..7 passed on)
     bool wordBreak = false;
+    std::uint8_t rotation = 0;  // trot: 0..180, or 255 for stacked letters
     std::uint8_t flags = 0;
     int font = -1;  // index into the font table; -1 when no FONT came before
     std::uint8_t fillStyle = 0;

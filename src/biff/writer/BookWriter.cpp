@@ -25,7 +25,7 @@ void writeSizes(TcxExcelFileWriter& w, const IcxBookSheet& sheet, int i, bool de
     }
     for (int r = 0, n = std::min(sheet.rowEntryCount(), 65535); r < n; ++r) {
         const TcxSSHeaderEntry e = sheet.rowEntry(r);
-        if (e.hidden() || !e.defaultSize()) w.SetRowInfo(i, r, e.hidden(), sheet.rowHeight(r));
+        if (e.hidden() || !e.defaultSize()) w.SetRowInfo(i, r, e.hidden(), sheet.rowHeight(r), !e.fitsCells());
     }
 }
 

@@ -109,7 +109,7 @@ TcxCellFormatWriter::XfBytes TcxCellFormatWriter::buildXf(const TcxSSCellStyleRe
     storeU16(x.data() + 4, s.locked() ? 0x0001 : 0x0000);
     const unsigned horz = static_cast<unsigned>(s.HorzTextAlign) & 7;
     const unsigned vert = static_cast<unsigned>(s.VertTextAlign) & 7;
-    storeU16(x.data() + 6, static_cast<std::uint16_t>(horz | (s.WordBreak ? 8 : 0) | (vert << 4)));
+    storeU16(x.data() + 6, static_cast<std::uint16_t>(horz | (s.WordBreak ? 8 : 0) | (vert << 4) | (s.Rotation << 8)));
     x[9] |= 0xFC;
 
     // BIFF sides left, right, top, bottom take the book's borders left, right,

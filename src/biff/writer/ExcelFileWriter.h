@@ -86,7 +86,8 @@ public:
     // DEFAULTROWHEIGHT (the book calls it only for a non-standard height).
     void SetDefaultRowHeight(int sheetIndex, int heightPixels);
     void SetColumnInfo(int sheetIndex, int column, bool hidden, bool lockDiffers, int widthPixels);
-    void SetRowInfo(int sheetIndex, int row, bool hidden, int heightPixels);
+    // `manualHeight`: the height was set by hand (false: it follows the cells).
+    void SetRowInfo(int sheetIndex, int row, bool hidden, int heightPixels, bool manualHeight = true);
     // Cell records take the XF made current by the last UseCellStyle.
     void WriteCellValue(int sheetIndex, int column, int row, double value);
     // Empty text: BLANK; up to 250 characters: LABEL; longer: LABELSST.

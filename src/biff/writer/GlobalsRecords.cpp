@@ -150,8 +150,12 @@ void writeName(TcxRecordChain& c, const TcxNameSpec& n, int sheetCount) {
         else d[15 + i] = static_cast<std::uint8_t>(name[i]);
     }
     std::uint8_t* f = d + 15 + chars;
-    f[0] = 0x3B;
     storeU16(f + 1, static_cast<std::uint16_t>(n.sheet >= 0 && n.sheet < sheetCount ? n.sheet : 0));
+    if (n.left < 0) {
+        f[0] = 0x3D;  // ptgAreaErr3d: a name whose cells were deleted (#REF!); the area bytes stay 0
+        return;
+    }
+    f[0] = 0x3B;
     storeU16(f + 3, static_cast<std::uint16_t>(n.top));
     storeU16(f + 5, static_cast<std::uint16_t>(n.bottom));
     storeU16(f + 7, static_cast<std::uint16_t>(n.left & 0xFF));

@@ -93,14 +93,15 @@ void TcxExcelFileWriter::SetColumnInfo(int sheetIndex, int column, bool hidden, 
     storeU16(d + 8, hidden ? 1 : 0);
 }
 
-// [MS-XLS] 2.4.221 ROW: all 256 columns, height set manually.
-void TcxExcelFileWriter::SetRowInfo(int sheetIndex, int row, bool hidden, int heightPixels) {
+// [MS-XLS] 2.4.221 ROW: all 256 columns; fUnsynced (0x40) when the height
+// was set by hand, reserved3 (0x100) always.
+void TcxExcelFileWriter::SetRowInfo(int sheetIndex, int row, bool hidden, int heightPixels, bool manualHeight) {
     std::uint8_t* d = SelectSheet(sheetIndex).chain.append(rid::kRow, 16);
     storeU16(d + 0, static_cast<std::uint16_t>(row));
     storeU16(d + 2, 0);
     storeU16(d + 4, 256);
     storeU16(d + 6, rowHeightTwips(heightPixels));
-    storeU16(d + 12, static_cast<std::uint16_t>(0x0140 | (hidden ? 0x0020 : 0)));
+    storeU16(d + 12, static_cast<std::uint16_t>(0x0100 | (manualHeight ? 0x0040 : 0) | (hidden ? 0x0020 : 0)));
     storeU16(d + 14, 16);
 }
 

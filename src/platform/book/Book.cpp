@@ -131,6 +131,8 @@ void TcxSpreadSheetBook::loadFromBytes(std::span<const std::uint8_t> bytes, IcxB
     try {
         result = format.loadShared(*this, std::move(owner), bytes,
                                    [&](const void*, std::uint8_t p) { relay(std::min<std::uint8_t>(p, 99)); });
+    } catch (const EncryptedWorkbookError& e) {
+        fail(BookErrorCode::PasswordProtected, e.detail());
     } catch (const Error& e) {
         // Keep the format's own detail (record, offset) for the log and `dump`.
         fail(BookErrorCode::InvalidStreamFormat,
@@ -399,6 +401,8 @@ std::optional<CellRange> TcxSpreadSheetBook::paste(int sheet, int col, int row, 
     before.reserve(cells->after.size());
     for (const PlacedCell& p : cells->after) before.push_back({p.col, p.row, s.get(p.col, p.row)});
     d.undo.push(d, makeSetCells("Paste Cells", sheet, std::move(before), std::move(cells->after), cells->area));
+    // The pasted cells become the selection, as in every spreadsheet.
+    setSelection(sheet, cells->area);
     return cells->area;
 }
 

@@ -55,6 +55,8 @@ public:
     // Sizes in pixels. A column/row given a size is no longer "default size".
     virtual void setColumnSize(int col, int pixels, bool locked, bool visible) = 0;
     virtual void setRowSize(int row, int pixels, bool locked, bool visible) = 0;
+    // Marks a row's size as one its file did not set by hand (after setRowSize).
+    virtual void setRowFitsCells(int row) = 0;
     virtual void setDefaultColumnWidth(int pixels) = 0;
     virtual void setDefaultRowHeight(int pixels) = 0;
     // Merges an inclusive rectangle; a one-cell rectangle is ignored.
@@ -341,8 +343,11 @@ public:
     TcxClipboardData cut(int sheet, const CellRange& rect);
     // Pastes with the first cell at (col, row): our own form when present,
     // else the text (tab = next column, CR with optional LF = next row).
-    // Nothing to paste changes nothing and adds no undo step. Returns the
-    // rectangle pasted (empty data: nullopt).
+    // Formulas of our own form move their relative references by the
+    // distance from the copied cells (FormulaEngine::movedFormula). The
+    // pasted rectangle becomes the selection. Nothing to paste changes
+    // nothing and adds no undo step. Returns the rectangle pasted (empty
+    // data: nullopt).
     std::optional<CellRange> paste(int sheet, int col, int row, const TcxClipboardData& data);
     void applyCellFormat(int sheet, const CellRange& rect, const TcxCellFormatChange& change);
 

@@ -119,7 +119,7 @@ int BookCore::nameIndex(std::string_view name) const {
 std::optional<SheetRange> BookCore::nameTarget(int index) const {
     if (index < 0 || index >= static_cast<int>(names.size())) return std::nullopt;
     const TcxSSNameDefinition& n = names[index];
-    if (n.Sheet < 0 || n.Sheet >= static_cast<int>(sheets.size())) return std::nullopt;
+    if (n.Sheet < 0 || n.Sheet >= static_cast<int>(sheets.size()) || !n.hasTarget()) return std::nullopt;
     return SheetRange{n.Sheet, n.Area};
 }
 

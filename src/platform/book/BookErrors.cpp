@@ -7,7 +7,7 @@ namespace gridmont {
 
 namespace {
 // The book's messages, one per BookErrorCode.
-constexpr std::array<std::pair<BookErrorCode, std::string_view>, 9> kBookErrors{{
+constexpr std::array<std::pair<BookErrorCode, std::string_view>, 10> kBookErrors{{
     {BookErrorCode::InvalidFileName, "Invalid file %s name"},
     {BookErrorCode::InvalidStreamFormat, "Invalid stream format"},
     {BookErrorCode::InvalidPageNumber, "Invalid page number"},
@@ -16,6 +16,7 @@ constexpr std::array<std::pair<BookErrorCode, std::string_view>, 9> kBookErrors{
     {BookErrorCode::InvalidCellPosition, "Invalid cell position"},
     {BookErrorCode::LastSheet, "A book must keep at least one sheet"},
     {BookErrorCode::CellsOffSheet, "Cannot shift nonblank cells off the sheet"},
+    {BookErrorCode::PasswordProtected, "The workbook is password-protected"},
 }};
 }  // namespace
 

@@ -83,6 +83,10 @@ struct TcxSSCellStyleRec {
     TcxVertTextAlign VertTextAlign = TcxVertTextAlign::vaBottom;
     bool WordBreak = false;
     std::uint8_t Flags = kStyleLocked;  // kStyle* bits
+    // Text rotation as BIFF8 XF keeps it (trot): 0 none, 1..90 degrees
+    // counter-clockwise, 91..180 degrees clockwise (the value minus 90),
+    // 255 letters stacked top to bottom.
+    std::uint8_t Rotation = 0;
     const TcxSSFontRec* Font = nullptr;
     TcxSSFillStyle FillStyle = TcxSSFillStyle::fsSolid;
     std::uint16_t FillForeground = kColorWindow;
@@ -94,19 +98,24 @@ struct TcxSSCellStyleRec {
 };
 
 // A defined name: the name (8-bit text), its sheet and area (inclusive), and
-// the option byte written to the NAME record.
+// the option byte written to the NAME record. A name whose cells were all
+// deleted has the area kNoTarget: it refers to nothing (#REF!).
 struct TcxSSNameDefinition {
+    static constexpr CellRange kNoTarget{-1, -1, -1, -1};
     std::string Name;
     int Sheet = 0;
     CellRange Area;
     std::uint8_t Options = 0;
+    bool hasTarget() const { return Area.left >= 0; }
     friend bool operator==(const TcxSSNameDefinition&, const TcxSSNameDefinition&) = default;
 };
 
 // Column or row header entry flags: bit 0 hidden, bit 2 default size,
-// bit 4 locked. The default entry is visible, of default size and locked.
+// bit 3 (rows) a height the file did not set by hand, bit 4 locked. The
+// default entry is visible, of default size and locked.
 inline constexpr std::uint8_t kHeaderHidden = 0x01;
 inline constexpr std::uint8_t kHeaderDefaultSize = 0x04;
+inline constexpr std::uint8_t kHeaderFitsCells = 0x08;
 inline constexpr std::uint8_t kHeaderLocked = 0x10;
 
 struct TcxSSHeaderEntry {
@@ -116,6 +125,9 @@ struct TcxSSHeaderEntry {
     bool hidden() const { return (Flags & kHeaderHidden) != 0; }
     bool defaultSize() const { return (Flags & kHeaderDefaultSize) != 0; }
     bool locked() const { return (Flags & kHeaderLocked) != 0; }
+    // A row whose height was not set by hand (default size, or a file's row
+    // without its "set manually" flag): views grow it to fit its cells.
+    bool fitsCells() const { return (Flags & (kHeaderDefaultSize | kHeaderFitsCells)) != 0; }
     friend bool operator==(const TcxSSHeaderEntry&, const TcxSSHeaderEntry&) = default;
 };
 
@@ -155,6 +167,7 @@ enum class BookErrorCode {
     InvalidCellPosition,    // "Invalid cell position"
     LastSheet,              // "A book must keep at least one sheet"
     CellsOffSheet,          // "Cannot shift nonblank cells off the sheet"
+    PasswordProtected,      // "The workbook is password-protected"
 };
 
 std::string_view bookErrorText(BookErrorCode code);

@@ -147,8 +147,10 @@ std::vector<std::vector<std::string>> splitClipboardText(std::string_view text) 
 }
 
 // --- our own form ---------------------------------------------------------------
-// One line per present cell: column and row offsets, kind, the style's
-// fields, the value; fields separated by tabs, texts escaped.
+// A header (width, height, and the copied area's top-left cell, from which
+// a paste measures how far formulas move), then one line per present cell:
+// column and row offsets, kind, the style's fields, the value; fields
+// separated by tabs, texts escaped.
 
 namespace {
 constexpr std::string_view kHeader = "GRIDMONT-CELLS 2";
@@ -194,6 +196,7 @@ void writeStyle(std::ostringstream& o, const TcxSSCellStyleRec& s, const NumberF
       << '\t' << int(s.Font->Charset) << '\t' << int(s.Font->Size) << '\t' << int(s.FillStyle) << '\t'
       << s.FillForeground << '\t' << s.FillBackground;
     for (const auto& b : s.Borders) o << '\t' << int(b.Style) << '\t' << b.Color;
+    o << '\t' << int(s.Rotation);
 }
 
 struct FieldReader {
@@ -240,6 +243,7 @@ std::optional<TcxSSCellStyleRec> readStyle(FieldReader& r, BookCore& core) {
         b.Style = static_cast<TcxSSEdgeLineStyle>(r.num());
         b.Color = static_cast<std::uint16_t>(r.num());
     }
+    s.Rotation = static_cast<std::uint8_t>(r.num());
     if (!r.ok) return std::nullopt;
     s.Font = core.styles.font(font);
     return s;
@@ -277,7 +281,8 @@ TcxClipboardData copyCells(const TcxSpreadSheetBook& book, const BookCore& core,
     }
     data.text = joinClipboardText(rows);
     std::ostringstream o;
-    o << kHeader << '\t' << (r.right - r.left + 1) << '\t' << (r.bottom - r.top + 1) << '\n';
+    o << kHeader << '\t' << (r.right - r.left + 1) << '\t' << (r.bottom - r.top + 1) << '\t' << r.left << '\t'
+      << r.top << '\n';
     for (const PlacedCell& p : s.cellsIn(r)) {
         o << (p.col - r.left) << '\t' << (p.row - r.top) << '\t' << int(p.data.kind) << '\t';
         writeStyle(o, core.styles.style(p.data.style), core.formats);
@@ -302,6 +307,16 @@ std::optional<PastedCells> pasteOwnForm(BookCore& core, const TcxBookSheet& shee
     if (head.str() != kHeader) return std::nullopt;
     const long long w = head.num(), h = head.num();
     if (!head.ok || w < 1 || h < 1 || w > kSheetColumns || h > kSheetRows) return std::nullopt;
+    // Where the cells were copied from; formulas move by the distance to the
+    // paste (a header without it moves nothing).
+    long long fromCol = col, fromRow = row;
+    if (head.i < head.f.size()) {
+        fromCol = head.num();
+        fromRow = head.num();
+        if (!head.ok || fromCol < 0 || fromCol >= kSheetColumns || fromRow < 0 || fromRow >= kSheetRows)
+            return std::nullopt;
+    }
+    const int dCol = col - static_cast<int>(fromCol), dRow = row - static_cast<int>(fromRow);
     PastedCells out;
     out.area = {col, row, std::min<int>(col + static_cast<int>(w) - 1, kSheetColumns - 1),
                 std::min<int>(row + static_cast<int>(h) - 1, kSheetRows - 1)};
@@ -334,6 +349,10 @@ std::optional<PastedCells> pasteOwnForm(BookCore& core, const TcxBookSheet& shee
             d.error = *e;
             break;
         }
+        case CellKind::Formula:
+            d.text = unescape(value);
+            if (dCol != 0 || dRow != 0) d.text = core.engine->movedFormula(d.text, dCol, dRow);
+            break;
         default: d.text = unescape(value); break;
         }
         const int c = col + static_cast<int>(dc), rr = row + static_cast<int>(dr);

@@ -125,6 +125,12 @@ void TcxBookSheet::setRowSize(int row, int pixels, bool locked, bool visible) {
     rowEntries_[row].Size = static_cast<std::uint16_t>(std::clamp(pixels, 0, 0xFFFF));
 }
 
+void TcxBookSheet::setRowFitsCells(int row) {
+    check(0, row);
+    if (row >= static_cast<int>(rowEntries_.size())) return;
+    rowEntries_[row].Flags = static_cast<std::uint8_t>(rowEntries_[row].Flags | kHeaderFitsCells);
+}
+
 TcxSSHeaderEntry TcxBookSheet::columnEntry(int col) const {
     return col >= 0 && col < static_cast<int>(colEntries_.size()) ? colEntries_[col] : TcxSSHeaderEntry{};
 }

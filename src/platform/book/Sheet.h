@@ -59,6 +59,7 @@ public:
     bool macroSheet() const override { return macro_; }
     void setColumnSize(int col, int pixels, bool locked, bool visible) override;
     void setRowSize(int row, int pixels, bool locked, bool visible) override;
+    void setRowFitsCells(int row) override;
     void setDefaultColumnWidth(int pixels) override { defColWidth_ = pixels; }
     void setDefaultRowHeight(int pixels) override { defRowHeight_ = pixels; }
     void mergeRange(const CellRange& inclusive) override;

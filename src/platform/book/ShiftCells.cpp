@@ -70,6 +70,17 @@ CellRange offSheetArea(const CellRange& r, ShiftMode mode) {
     return r;
 }
 
+// Defined names on the edited sheet follow the edit as formula references
+// do: they move, grow or shrink; a name whose cells are all deleted keeps
+// its place in the list (formulas refer to names by position) and refers to
+// nothing any more (#REF!).
+void adjustNames(std::vector<TcxSSNameDefinition>& names, const StructureEdit& edit) {
+    for (TcxSSNameDefinition& n : names) {
+        if (n.Sheet != edit.sheet || !n.hasTarget()) continue;
+        n.Area = FormulaEngine::adjustedArea(n.Area, edit).value_or(TcxSSNameDefinition::kNoTarget);
+    }
+}
+
 class ShiftCells final : public BookCommand {
 public:
     ShiftCells(std::string text, int sheet, CellRange rect, ShiftMode mode, bool insert)
@@ -87,6 +98,7 @@ public:
     std::vector<FormulaText> formulasBefore_;
     std::vector<CellRange> mergesBefore_, mergesAfter_;
     std::vector<TcxSSHeaderEntry> colsBefore_, rowsBefore_;
+    std::vector<TcxSSNameDefinition> namesBefore_;
 
     void redo(BookCore& core) override {
         TcxBookSheet& s = core.sheetAt(sheet_);
@@ -97,8 +109,10 @@ public:
         for (const auto& sheet : core.sheets)
             for (const auto& f : sheet->formulaCells())
                 formulasBefore_.push_back({sheet->index(), f.col, f.row, core.engine->text(f.id)});
+        namesBefore_ = core.names;
         applyShift(s, rect_, mode_, insert_);
         s.merges() = mergesAfter_;
+        adjustNames(core.names, {sheet_, rect_, mode_, insert_});
         core.engine->adjust({sheet_, rect_, mode_, insert_});
         core.changed({BookChange::Kind::Structure, sheet_, rect_});
     }
@@ -108,6 +122,7 @@ public:
         // Cells and the engine's formula positions move back; texts the
         // edit changed are then set again.
         applyShift(s, rect_, mode_, !insert_);
+        core.names = namesBefore_;
         core.engine->adjust({sheet_, rect_, mode_, !insert_});
         for (const PlacedCell& p : removed_) s.put(p.col, p.row, p.data);
         for (const FormulaText& f : formulasBefore_) {

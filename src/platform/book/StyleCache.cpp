@@ -30,7 +30,8 @@ std::size_t TcxSSStyleCache::Hash::operator()(const TcxSSCellStyleRec& s) const 
     std::size_t h = std::hash<const void*>{}(s.Font);
     h = mix(h, s.Format);
     h = mix(h, static_cast<std::size_t>(s.HorzTextAlign) | static_cast<std::size_t>(s.VertTextAlign) << 8 |
-                   static_cast<std::size_t>(s.WordBreak) << 16 | static_cast<std::size_t>(s.Flags) << 24);
+                   static_cast<std::size_t>(s.WordBreak) << 16 | static_cast<std::size_t>(s.Flags) << 24 |
+                   static_cast<std::size_t>(s.Rotation) << 32);
     h = mix(h, static_cast<std::size_t>(s.FillStyle) | static_cast<std::size_t>(s.FillForeground) << 8 |
                    static_cast<std::size_t>(s.FillBackground) << 24);
     for (const auto& b : s.Borders) h = mix(h, static_cast<std::size_t>(b.Style) | std::size_t{b.Color} << 8);

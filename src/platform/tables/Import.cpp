@@ -133,6 +133,12 @@ ImportResult importWorkbook(const std::string& path, TcxSpreadSheetBook& book) {
         if (i < wb.worksheets.size() && !wb.worksheets[i].visible) book.setSheetVisible(index, false);
         ++result.sheets;
     }
+    // The first visible sheet is the active one, as after a load.
+    for (int i = 0; i < book.sheetCount(); ++i)
+        if (book.sheet(i).visible()) {
+            if (i != book.activeSheetIndex()) book.setActiveSheet(i);
+            break;
+        }
     connection.close();
     return result;
 }

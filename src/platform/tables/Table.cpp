@@ -11,6 +11,12 @@ namespace gridmont::tables {
 
 namespace {
 
+std::string lowerAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
 struct TypeName {
     FieldType type;
     std::string_view text;
@@ -94,29 +100,33 @@ Table makeTable(const Workbook& book, const Worksheet& sheet) {
         votes[c.col - t.left] |= voteOf(c);
     }
 
-    // Names: the heading's text; an empty or repeated heading gets "F" and the
-    // column's position, as Jet names it. A generated name that a heading
-    // already uses takes a further suffix, so names stay unique.
-    std::unordered_set<std::string> used;
+    // Names: the heading's text; an empty heading gets "F" and the column's
+    // position, as Jet names it. Names must differ without regard to case
+    // (SQL names do): a heading that repeats an earlier one takes the lowest
+    // numeric suffix that makes it unique ("Total", "total1"), and a
+    // generated name that a heading already uses takes "_1", "_2", ...
+    std::unordered_set<std::string> used;  // lower-case
+    const auto take = [&used](const std::string& name) { return used.insert(lowerAscii(name)).second; };
     t.fields.resize(width);
     for (std::size_t c = 0; c < width; ++c) {
         auto& f = t.fields[c];
         f.type = familyOf(votes[c]);
         if (heading[c]) f.name = cellText(book, *heading[c]);
-        if (f.name.empty() || used.count(f.name)) {
-            f.name.clear();
+        if (f.name.empty()) {
             f.generated = true;
-        } else {
-            used.insert(f.name);
+            continue;
+        }
+        if (take(f.name)) continue;
+        const std::string base = f.name;
+        for (int n = 1; !take(f.name = base + std::to_string(n)); ++n) {
         }
     }
     for (std::size_t c = 0; c < width; ++c) {
         auto& f = t.fields[c];
         if (!f.generated) continue;
-        std::string name = "F" + std::to_string(c + 1);
-        for (int n = 1; used.count(name); ++n) name = "F" + std::to_string(c + 1) + "_" + std::to_string(n);
-        f.name = name;
-        used.insert(name);
+        const std::string base = "F" + std::to_string(c + 1);
+        f.name = base;
+        for (int n = 1; !take(f.name); ++n) f.name = base + "_" + std::to_string(n);
     }
     return t;
 }

@@ -27,7 +27,7 @@ bool fieldTypeFromDeclared(std::string_view decl, FieldType& out);
 struct Field {
     std::string name;
     FieldType type = FieldType::Text;
-    bool generated = false;  // "F<n>": the heading cell was empty or repeated a name
+    bool generated = false;  // "F<n>": the heading cell was empty
 };
 
 struct Table {

@@ -1,5 +1,7 @@
 #include "platform/widgets/CellPainter.h"
 
+#include <cmath>
+
 namespace gridmont::widgets {
 
 QColor paletteColor(const TcxSSPalette& palette, std::uint16_t index, bool foreground) {
@@ -105,6 +107,65 @@ Qt::Alignment cellAlignment(const TcxSSCellStyleRec& style, const Value& value) 
     default: v = Qt::AlignBottom; break;  // bottom, and the values files may carry beyond it
     }
     return h | v;
+}
+
+int textAngle(const TcxSSCellStyleRec& style) {
+    if (style.Rotation >= 1 && style.Rotation <= 90) return style.Rotation;
+    if (style.Rotation > 90 && style.Rotation <= 180) return 90 - style.Rotation;
+    return 0;
+}
+
+bool stackedText(const TcxSSCellStyleRec& style) {
+    return style.Rotation == 255;
+}
+
+bool turnedText(const TcxSSCellStyleRec& style) {
+    return stackedText(style) || textAngle(style) != 0;
+}
+
+namespace {
+// Stacked letters: one character a line.
+QString stackedLines(const QString& text) {
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (i) out += QLatin1Char('\n');
+        out += text.at(i);
+    }
+    return out;
+}
+}  // namespace
+
+QSizeF turnedTextSize(const QFontMetrics& metrics, const QString& text, const TcxSSCellStyleRec& style) {
+    if (stackedText(style)) {
+        int width = 0;
+        for (const QChar ch : text) width = std::max(width, metrics.horizontalAdvance(ch));
+        return {double(width), double(metrics.lineSpacing() * text.size())};
+    }
+    const double a = textAngle(style) * M_PI / 180.0;
+    const double w = metrics.horizontalAdvance(text), h = metrics.height();
+    return {std::abs(w * std::cos(a)) + std::abs(h * std::sin(a)), std::abs(w * std::sin(a)) + std::abs(h * std::cos(a))};
+}
+
+void drawTurnedText(QPainter& painter, const QRect& rect, const QString& text, const TcxSSCellStyleRec& style,
+                    Qt::Alignment align) {
+    const QFontMetrics metrics = painter.fontMetrics();
+    const QSizeF box = turnedTextSize(metrics, text, style);
+    const double x = (align & Qt::AlignRight)     ? rect.left() + rect.width() - box.width()
+                     : (align & Qt::AlignHCenter) ? rect.left() + (rect.width() - box.width()) / 2
+                                                  : rect.left();
+    const double y = (align & Qt::AlignTop)       ? rect.top()
+                     : (align & Qt::AlignVCenter) ? rect.top() + (rect.height() - box.height()) / 2
+                                                  : rect.top() + rect.height() - box.height();
+    if (stackedText(style)) {
+        painter.drawText(QRectF(QPointF(x, y), box), Qt::AlignHCenter | Qt::AlignTop, stackedLines(text));
+        return;
+    }
+    const double w = metrics.horizontalAdvance(text), h = metrics.height();
+    painter.save();
+    painter.translate(x + box.width() / 2, y + box.height() / 2);
+    painter.rotate(-textAngle(style));  // Qt turns clockwise
+    painter.drawText(QRectF(-w / 2, -h / 2, w, h), Qt::AlignCenter, text);
+    painter.restore();
 }
 
 }  // namespace gridmont::widgets

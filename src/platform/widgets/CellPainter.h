@@ -8,6 +8,8 @@
 #include <QBrush>
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
 #include <QPen>
 
 namespace gridmont::widgets {
@@ -30,5 +32,17 @@ bool isDoubleBorder(const TcxSSCellBorder& border);
 // Qt alignment flags of a style; `value` decides the general alignment
 // (numbers right, booleans and errors centred, text left).
 Qt::Alignment cellAlignment(const TcxSSCellStyleRec& style, const Value& value);
+
+// Turned text (the style's Rotation): the angle in degrees counter-clockwise
+// (1..90 up, 91..180 down as -1..-90; 0 for none and for stacked letters),
+// and whether the letters stand one below the other (255).
+int textAngle(const TcxSSCellStyleRec& style);
+bool stackedText(const TcxSSCellStyleRec& style);
+bool turnedText(const TcxSSCellStyleRec& style);
+// The box a turned text takes on screen.
+QSizeF turnedTextSize(const QFontMetrics& metrics, const QString& text, const TcxSSCellStyleRec& style);
+// Draws a turned text in `rect` with the painter's font, its box placed by `align`.
+void drawTurnedText(QPainter& painter, const QRect& rect, const QString& text, const TcxSSCellStyleRec& style,
+                    Qt::Alignment align);
 
 }  // namespace gridmont::widgets

@@ -10,6 +10,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cmath>
 
 namespace gridmont::widgets {
 
@@ -60,6 +61,7 @@ void TcxSheetGrid::setSheet(int index) {
     if (isEditing()) cancelEdit();
     sheet_ = index;
     usedExtent_ = {-1, -1};
+    fittedRows_.clear();
     const CellRange sel = book_.selection(sheet_);
     activeCol_ = anchorCol_ = sel.left;
     activeRow_ = anchorRow_ = sel.top;
@@ -92,8 +94,69 @@ int TcxSheetGrid::columnWidth(int col) const {
 
 int TcxSheetGrid::rowHeight(int row) const {
     const IcxBookSheet& s = sheetRef();
-    if (row < s.rowEntryCount() && s.rowEntry(row).hidden()) return 0;
-    return std::max(0, s.rowHeight(row));
+    if (row < s.rowEntryCount()) {
+        const TcxSSHeaderEntry entry = s.rowEntry(row);
+        if (entry.hidden()) return 0;
+        if (!entry.fitsCells()) return std::max(0, s.rowHeight(row));  // a height set by hand stays
+    }
+    return fittedRowHeight(row);
+}
+
+int TcxSheetGrid::lineHeight(const TcxSSFontRec* font) const {
+    if (!font) font = book_.defaultStyle().Font;
+    if (!font) return QFontMetrics(viewport()->font()).height();
+    auto it = lineHeights_.find(font);
+    if (it == lineHeights_.end()) it = lineHeights_.emplace(font, QFontMetrics(cellFont(*font)).height()).first;
+    return it->second;
+}
+
+// A row whose height nobody set grows to fit its cells, as spreadsheet
+// programs do: the tallest font, a wrapped text's lines, a turned text's
+// height; it never gets lower than its own (or the default) height. The
+// padding is what the row's own height (at most the default one) leaves
+// around the default font, so a row of default-font cells keeps its height.
+// Cells merged over several rows do not count. Worked out once per row until
+// the book changes.
+int TcxSheetGrid::fittedRowHeight(int row) const {
+    const IcxBookSheet& s = sheetRef();
+    const int base = std::max(0, s.rowHeight(row));
+    const auto [usedCols, usedRows] = usedExtent();
+    if (row >= usedRows) return base;
+    if (const auto it = fittedRows_.find(row); it != fittedRows_.end()) return it->second;
+    const int padding = std::min(base, std::max(0, s.defaultRowHeight())) - lineHeight(nullptr);
+    int height = base;
+    for (int col = 0; col < usedCols; ++col) {
+        const auto cell = s.cell(col, row);
+        if (!cell) continue;
+        const TcxSSCellStyleRec& style = cell->Style ? *cell->Style : s.cellStyle(col, row);
+        const int fontHeight = lineHeight(style.Font);
+        const bool shaped = style.WordBreak || turnedText(style);
+        if (fontHeight + padding <= height && !shaped) continue;
+        int width = columnWidth(col);
+        const auto merge = std::find_if(s.mergedRanges().begin(), s.mergedRanges().end(), [&](const CellRange& m) {
+            return col >= m.left && col < m.right && row >= m.top && row < m.bottom;
+        });
+        if (merge != s.mergedRanges().end()) {
+            if (merge->bottom - merge->top > 1 || col != merge->left) continue;
+            width = 0;
+            for (int c = merge->left; c < merge->right; ++c) width += columnWidth(c);
+        }
+        int need = fontHeight + padding;
+        if (shaped) {
+            const QString text = toQString(book_.displayText(sheet_, col, row));
+            if (!text.isEmpty()) {
+                const QFontMetrics metrics(style.Font ? cellFont(*style.Font) : viewport()->font());
+                if (turnedText(style))
+                    need = int(std::ceil(turnedTextSize(metrics, text, style).height())) + padding;
+                else
+                    need = metrics.boundingRect(QRect(0, 0, std::max(1, width - 5), kMaxRowPixels),
+                                                Qt::TextWordWrap, text).height() + padding;
+            }
+        }
+        height = std::max(height, std::min(need, kMaxRowPixels));
+    }
+    fittedRows_.emplace(row, height);
+    return height;
 }
 
 // The columns and rows in view from the top-left scroll position, and the
@@ -220,9 +283,22 @@ std::pair<int, int> TcxSheetGrid::usedExtent() const {
 
 void TcxSheetGrid::bookChanged() {
     usedExtent_ = {-1, -1};
+    fittedRows_.clear();
+    lineHeights_.clear();
     if (sheet_ >= book_.sheetCount()) sheet_ = 0;
     layoutValid_ = false;
     updateScrollRanges();
+    viewport()->update();
+}
+
+void TcxSheetGrid::selectionChanged() {
+    const CellRange sel = book_.selection(sheet_);
+    if (!sel.contains(activeCol_, activeRow_)) {
+        activeCol_ = anchorCol_ = sel.left;
+        activeRow_ = anchorRow_ = sel.top;
+        ensureVisible(activeCol_, activeRow_);
+        emit activeCellChanged(activeCol_, activeRow_);
+    }
     viewport()->update();
 }
 
@@ -363,8 +439,17 @@ bool TcxSheetGrid::viewportEvent(QEvent* event) {
 
 void TcxSheetGrid::keyPressEvent(QKeyEvent* event) {
     // Keys that reach the grid while its editor is open belong to the editor.
+    // A key the editor leaves unused (Shift, Ctrl, Alt, ...) travels back up
+    // through its parents to the grid: it must stop here, or it would be
+    // handed back and forth until the stack runs out.
     if (editor_->isVisible()) {
+        if (forwardingToEditor_) {
+            event->ignore();
+            return;
+        }
+        forwardingToEditor_ = true;
         QCoreApplication::sendEvent(editor_, event);
+        forwardingToEditor_ = false;
         return;
     }
     const bool shift = event->modifiers() & Qt::ShiftModifier;
@@ -621,6 +706,13 @@ void TcxSheetGrid::paintCells(QPainter& p, const QRect& area) {
                              : QColor(Qt::black));
         const bool wrap = it.style->WordBreak;
         QRect clip = it.rect.adjusted(0, 0, -1, -1);
+        if (turnedText(*it.style)) {
+            p.save();
+            p.setClipRect(clip.intersected(area), Qt::IntersectClip);
+            drawTurnedText(p, textRect, text, *it.style, align);
+            p.restore();
+            continue;
+        }
         if (!wrap && !it.merged && (align & Qt::AlignLeft) && !value.isNumber() &&
             p.fontMetrics().horizontalAdvance(text) > textRect.width()) {
             auto span = std::find_if(cols_.begin(), cols_.end(), [&](const Span& s) { return s.index == it.col; });

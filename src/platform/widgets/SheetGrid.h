@@ -13,6 +13,7 @@
 #include <QAbstractScrollArea>
 #include <QPointer>
 
+#include <unordered_map>
 #include <vector>
 
 class QLineEdit;
@@ -22,6 +23,8 @@ namespace gridmont::widgets {
 // The sheet limits of BIFF8.
 inline constexpr int kMaxColumns = 256;
 inline constexpr int kMaxRows = 65536;
+// The tallest a row may be (409 points).
+inline constexpr int kMaxRowPixels = 545;
 
 class TcxSheetGrid : public QAbstractScrollArea {
     Q_OBJECT
@@ -65,6 +68,9 @@ public:
 
     // Called by the owner when the book changed.
     void bookChanged();
+    // Called by the owner when the book's selection changed (a paste selects
+    // what it pasted): an active cell left outside it moves to its top-left.
+    void selectionChanged();
 
 signals:
     void activeCellChanged(int col, int row);
@@ -94,7 +100,9 @@ private:
 
     const IcxBookSheet& sheetRef() const;
     int columnWidth(int col) const;  // 0 when hidden
-    int rowHeight(int row) const;    // 0 when hidden
+    int rowHeight(int row) const;    // 0 when hidden; a row of default size fits its cells
+    int fittedRowHeight(int row) const;
+    int lineHeight(const TcxSSFontRec* font) const;  // null: the book's default font
     void layoutVisible() const;
     int columnX(int col) const;  // x of a column's left edge, may be off-screen
     int rowY(int row) const;
@@ -121,6 +129,7 @@ private:
     int editCol_ = -1;
     int editRow_ = -1;
     bool selecting_ = false;
+    bool forwardingToEditor_ = false;  // a key is on its way from the grid to the editor
 
     mutable std::vector<Span> cols_;
     mutable std::vector<Span> rows_;
@@ -130,6 +139,10 @@ private:
     // last present cell (a file's DIMENSIONS may say less than it holds).
     std::pair<int, int> usedExtent() const;
     mutable std::pair<int, int> usedExtent_{-1, -1};
+    // Heights of rows of default size fitted to their cells, and the line
+    // height of each font; both dropped whenever the book changes.
+    mutable std::unordered_map<int, int> fittedRows_;
+    mutable std::unordered_map<const TcxSSFontRec*, int> lineHeights_;
 };
 
 }  // namespace gridmont::widgets

@@ -18,7 +18,10 @@ QString toQString(const std::string& s) {
 
 }  // namespace
 
-TcxSpreadSheetBookView::TcxSpreadSheetBookView(QWidget* parent) : QWidget(parent) {
+TcxSpreadSheetBookView::TcxSpreadSheetBookView(QWidget* parent) : TcxSpreadSheetBookView(nullptr, parent) {}
+
+TcxSpreadSheetBookView::TcxSpreadSheetBookView(std::unique_ptr<TcxSpreadSheetBook> book, QWidget* parent)
+    : QWidget(parent), book_(book ? std::move(book) : std::make_unique<TcxSpreadSheetBook>()) {
     address_ = new QLabel(this);
     address_->setObjectName(QStringLiteral("CellAddress"));
     address_->setMinimumWidth(60);
@@ -26,7 +29,7 @@ TcxSpreadSheetBookView::TcxSpreadSheetBookView(QWidget* parent) : QWidget(parent
     address_->setAlignment(Qt::AlignCenter);
     formulaEdit_ = new QLineEdit(this);
     formulaEdit_->setObjectName(QStringLiteral("FormulaBar"));
-    grid_ = new TcxSheetGrid(book_, this);
+    grid_ = new TcxSheetGrid(*book_, this);
     tabs_ = new QTabBar(this);
     tabs_->setObjectName(QStringLiteral("SheetTabs"));
     tabs_->setShape(QTabBar::RoundedSouth);
@@ -44,7 +47,7 @@ TcxSpreadSheetBookView::TcxSpreadSheetBookView(QWidget* parent) : QWidget(parent
     layout->addWidget(grid_, 1);
     layout->addWidget(tabs_);
 
-    observer_ = book_.addObserver([this](const BookChange& change) { onBookChange(change); });
+    observer_ = book_->addObserver([this](const BookChange& change) { onBookChange(change); });
     connect(grid_, &TcxSheetGrid::activeCellChanged, this, &TcxSpreadSheetBookView::onActiveCellChanged);
     connect(grid_, &TcxSheetGrid::cellEdited, this, [this](int col, int row) {
         onActiveCellChanged(col == grid_->activeColumn() ? col : grid_->activeColumn(),
@@ -58,7 +61,7 @@ TcxSpreadSheetBookView::TcxSpreadSheetBookView(QWidget* parent) : QWidget(parent
 }
 
 TcxSpreadSheetBookView::~TcxSpreadSheetBookView() {
-    book_.removeObserver(observer_);
+    book_->removeObserver(observer_);
 }
 
 QStringList TcxSpreadSheetBookView::tabCaptions() const {
@@ -71,13 +74,13 @@ void TcxSpreadSheetBookView::rebuildTabs() {
     rebuilding_ = true;
     while (tabs_->count() > 0) tabs_->removeTab(0);
     tabSheets_.clear();
-    const TcxSpreadSheetBook& book = book_;
+    const TcxSpreadSheetBook& book = *book_;
     for (int i = 0; i < book.sheetCount(); ++i) {
         if (!book.sheet(i).visible()) continue;
         tabs_->addTab(toQString(book.sheet(i).name()));
         tabSheets_.push_back(i);
     }
-    const int active = book_.activeSheetIndex();
+    const int active = book_->activeSheetIndex();
     for (int t = 0; t < int(tabSheets_.size()); ++t)
         if (tabSheets_[std::size_t(t)] == active) tabs_->setCurrentIndex(t);
     rebuilding_ = false;
@@ -85,7 +88,7 @@ void TcxSpreadSheetBookView::rebuildTabs() {
 
 void TcxSpreadSheetBookView::refresh() {
     rebuildTabs();
-    grid_->setSheet(book_.activeSheetIndex());
+    grid_->setSheet(book_->activeSheetIndex());
     grid_->bookChanged();
     onActiveCellChanged(grid_->activeColumn(), grid_->activeRow());
 }
@@ -94,7 +97,9 @@ void TcxSpreadSheetBookView::onBookChange(const BookChange& change) {
     switch (change.kind) {
     case BookChange::Kind::Sheets:
     case BookChange::Kind::Reset: refresh(); break;
-    case BookChange::Kind::Selection: grid_->viewport()->update(); return;
+    case BookChange::Kind::Selection:
+        if (change.sheet == grid_->sheet()) grid_->selectionChanged();
+        return;
     default:
         grid_->bookChanged();
         onActiveCellChanged(grid_->activeColumn(), grid_->activeRow());
@@ -105,14 +110,14 @@ void TcxSpreadSheetBookView::onBookChange(const BookChange& change) {
 
 void TcxSpreadSheetBookView::onActiveCellChanged(int col, int row) {
     address_->setText(QString::fromStdString(columnLetters(col)) + QString::number(row + 1));
-    formulaEdit_->setText(toQString(book_.editText(grid_->sheet(), col, row)));
+    formulaEdit_->setText(toQString(book_->editText(grid_->sheet(), col, row)));
     formulaEdit_->setCursorPosition(0);
 }
 
 void TcxSpreadSheetBookView::onTabChanged(int tab) {
     if (rebuilding_ || tab < 0 || tab >= int(tabSheets_.size())) return;
     const int sheet = tabSheets_[std::size_t(tab)];
-    if (sheet != book_.activeSheetIndex()) book_.setActiveSheet(sheet);
+    if (sheet != book_->activeSheetIndex()) book_->setActiveSheet(sheet);
     grid_->setSheet(sheet);
 }
 
@@ -121,7 +126,7 @@ void TcxSpreadSheetBookView::commitFormulaBar() {
     const int col = grid_->activeColumn();
     const int row = grid_->activeRow();
     try {
-        book_.setCellText(grid_->sheet(), col, row, formulaEdit_->text().toStdString());
+        book_->setCellText(grid_->sheet(), col, row, formulaEdit_->text().toStdString());
     } catch (const std::exception& e) {
         emit errorRaised(QString::fromUtf8(e.what()));
         return;

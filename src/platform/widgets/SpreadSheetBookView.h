@@ -7,6 +7,7 @@
 
 #include <QWidget>
 
+#include <memory>
 #include <vector>
 
 class QLabel;
@@ -22,10 +23,13 @@ class TcxSpreadSheetBookView : public QWidget {
 
 public:
     explicit TcxSpreadSheetBookView(QWidget* parent = nullptr);
+    // Shows a book filled beforehand (a workbook loaded before any window
+    // is made for it); a null book is a new one with one empty sheet.
+    TcxSpreadSheetBookView(std::unique_ptr<TcxSpreadSheetBook> book, QWidget* parent);
     ~TcxSpreadSheetBookView() override;
 
-    TcxSpreadSheetBook& book() { return book_; }
-    const TcxSpreadSheetBook& book() const { return book_; }
+    TcxSpreadSheetBook& book() { return *book_; }
+    const TcxSpreadSheetBook& book() const { return *book_; }
     TcxSheetGrid* grid() const { return grid_; }
     QTabBar* tabs() const { return tabs_; }
     QLineEdit* formulaEdit() const { return formulaEdit_; }
@@ -50,7 +54,7 @@ private:
     void commitFormulaBar();
     void rebuildTabs();
 
-    TcxSpreadSheetBook book_;
+    std::unique_ptr<TcxSpreadSheetBook> book_;
     int observer_ = -1;
     QLabel* address_ = nullptr;
     QLineEdit* formulaEdit_ = nullptr;

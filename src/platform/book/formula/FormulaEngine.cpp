@@ -118,6 +118,53 @@ struct Shift {
     }
 };
 
+// Moves every relative reference of compiled tokens by a distance (Tokens.h:
+// references hold their target cell). A cell pushed off the sheet turns its
+// token into ptgRefErr / ptgAreaErr; a whole column or row keeps its extent.
+void offsetReferences(std::span<std::uint8_t> code, int dCol, int dRow) {
+    const auto inSheet = [](int col, int row) {
+        return col >= 0 && col < kSheetColumns && row >= 0 && row < kSheetRows;
+    };
+    for (std::size_t i = 0; i < code.size(); i += 1 + ptg::operandSize(code.data() + i)) {
+        const std::uint8_t t = code[i];
+        const bool is3d = t == ptg::Ref3d || t == ptg::Area3d;
+        if (t != ptg::Ref && t != ptg::Area && !is3d) continue;
+        std::uint8_t* q = code.data() + i + 1 + (is3d ? 2 : 0);
+        if (t == ptg::Ref || t == ptg::Ref3d) {
+            const std::uint16_t word = ptg::u16(q + 2);
+            const int row = ptg::u16(q) + (word & ptg::kRowRelative ? dRow : 0);
+            const int col = (word & 0xFF) + (word & ptg::kColRelative ? dCol : 0);
+            if (!inSheet(col, row)) {
+                code[i] = is3d ? ptg::RefErr3d : ptg::RefErr;
+                continue;
+            }
+            ptg::putU16(q, static_cast<std::uint16_t>(row));
+            ptg::putU16(q + 2, static_cast<std::uint16_t>((word & ~0xFF) | col));
+            continue;
+        }
+        int r1 = ptg::u16(q), r2 = ptg::u16(q + 2);
+        const std::uint16_t w1 = ptg::u16(q + 4), w2 = ptg::u16(q + 6);
+        int c1 = w1 & 0xFF, c2 = w2 & 0xFF;
+        const bool wholeColumns = r1 == 0 && r2 == kSheetRows - 1;
+        const bool wholeRows = c1 == 0 && c2 == kSheetColumns - 1;
+        if (!wholeColumns) {
+            r1 += w1 & ptg::kRowRelative ? dRow : 0;
+            r2 += w2 & ptg::kRowRelative ? dRow : 0;
+        }
+        if (!wholeRows) {
+            c1 += w1 & ptg::kColRelative ? dCol : 0;
+            c2 += w2 & ptg::kColRelative ? dCol : 0;
+        }
+        if (!inSheet(c1, r1) || !inSheet(c2, r2)) {
+            code[i] = is3d ? ptg::AreaErr3d : ptg::AreaErr;
+            continue;
+        }
+        ptg::putU16(q, static_cast<std::uint16_t>(r1));
+        ptg::putU16(q + 2, static_cast<std::uint16_t>(r2));
+        ptg::putU16(q + 4, static_cast<std::uint16_t>((w1 & ~0xFF) | c1));
+        ptg::putU16(q + 6, static_cast<std::uint16_t>((w2 & ~0xFF) | c2));
+    }
+}
 
 }  // namespace
 
@@ -528,9 +575,11 @@ struct FormulaEngine::Impl final : Evaluator {
             }
             case ptg::NameX: stack.push_back(Operand::err(ErrorValue::Name)); break;
             case ptg::Name: {
-                const auto target = ctx.nameTarget(ptg::u16(p) - 1);
+                const int index = ptg::u16(p) - 1;
+                const auto target = ctx.nameTarget(index);
                 if (!target) {
-                    stack.push_back(Operand::err(ErrorValue::Name));
+                    // A known name whose cells were deleted is #REF!, an unknown one #NAME?.
+                    stack.push_back(Operand::err(index >= 0 && index < ctx.nameCount() ? ErrorValue::Ref : ErrorValue::Name));
                 } else {
                     const CellRange& r = target->range;
                     stack.push_back(reference(target->sheet, r.top, r.left, r.bottom, r.right,
@@ -1178,6 +1227,31 @@ void FormulaEngine::undoAdjust(const FormulaAdjustment& adjustment) {
     }
     d.indexDirty = true;
     d.allStale = true;
+}
+
+std::string FormulaEngine::movedFormula(std::string_view text, int dCol, int dRow) const {
+    std::vector<std::uint8_t> code;
+    std::vector<std::string> externals = d_->externals;  // a new add-in name stays in this copy
+    FormulaParseError error;
+    if (!parseFormula(text, d_->ctx, currentLocale(), externals, code, error)) return std::string(text);
+    offsetReferences(code, dCol, dRow);
+    return printFormula(code, d_->ctx, currentLocale(), externals);
+}
+
+std::optional<CellRange> FormulaEngine::adjustedArea(const CellRange& area, const StructureEdit& edit) {
+    const Shift sh = Shift::from(edit);
+    const auto moved = sh.rows ? sh.moveArea(area.top, area.bottom, area.left, area.right)
+                               : sh.moveArea(area.left, area.right, area.top, area.bottom);
+    if (!moved) return std::nullopt;
+    CellRange out = area;
+    if (sh.rows) {
+        out.top = moved->first;
+        out.bottom = moved->second;
+    } else {
+        out.left = moved->first;
+        out.right = moved->second;
+    }
+    return out;
 }
 
 std::vector<std::uint8_t> FormulaEngine::biffTokens(FormulaId id) const {

@@ -187,6 +187,17 @@ public:
     void recalculate();
     void recalculateAll();
 
+    // A formula text as it reads once its cell has moved by `dCol` columns and
+    // `dRow` rows (a paste): relative references move with it, absolute parts
+    // ($A$1) stay, and a reference pushed off the sheet becomes #REF!. Whole
+    // columns and whole rows keep their extent. A text that does not parse
+    // comes back unchanged.
+    std::string movedFormula(std::string_view text, int dCol, int dRow) const;
+
+    // How a defined name's area follows an insert or delete on its sheet,
+    // the way the references of formulas do; nullopt when all of it is deleted.
+    static std::optional<CellRange> adjustedArea(const CellRange& area, const StructureEdit& edit);
+
     // Moves formulas and their references for an insert or delete on a sheet:
     // references into deleted cells become #REF!, references behind the
     // edit move with their cells. Formulas in deleted cells are removed.
