@@ -2,7 +2,8 @@
 # Installs the Debian package on a fresh Debian 12 and runs it there: a
 # minimal bookworm system is made with debootstrap in a temporary folder,
 # `apt-get install ./gridmont_*.deb` runs inside it (so apt must find every
-# dependency), then the installed programs convert and dump a workbook and
+# dependency), then the installed programs convert a workbook (to .xls and
+# .xlsx, which needs the libxlsxwriter opened at run time) and dump it, and
 # the window starts on it (offscreen). As root; needs network access to the
 # Debian mirror and about 1 GB of disk; takes a few minutes.
 # Usage: tools/deb_fresh_check.sh [PATH/TO/gridmont_VERSION_ARCH.deb]
@@ -29,6 +30,7 @@ chroot "$root" /bin/bash -euo pipefail -c "
   gridmont --help | grep 'User manual: /usr/share/doc/gridmont/manual/index.html'
   gridmont convert /tmp/book.xls /tmp/out.xls
   gridmont dump /tmp/out.xls
+  gridmont convert /tmp/book.xls /tmp/out.xlsx  # libxlsxwriter, opened at run time
   gridmont-window --version
   set +e
   QT_QPA_PLATFORM=offscreen timeout 5 gridmont-window /tmp/book.xls

@@ -184,13 +184,16 @@ bool decodeAnswer(std::string_view s, FileResult& result) {
     return true;
 }
 
-void writeAll(int fd, std::string_view data) {
+// Writes all of `data`; returns 0, or the errno of the write that failed.
+int writeAll(int fd, std::string_view data) {
     while (!data.empty()) {
         const ssize_t n = ::write(fd, data.data(), data.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
+        if (n < 0) return errno;
+        if (n == 0) return EIO;
         data.remove_prefix(static_cast<std::size_t>(n));
     }
+    return 0;
 }
 
 [[noreturn]] void convertInChild(const FileResult& item, const OutputFormat& format, const OutputOptions& options,
@@ -212,7 +215,7 @@ void writeAll(int fd, std::string_view data) {
     } catch (...) {
         message = "unknown error";
     }
-    writeAll(answerFd, encodeAnswer(ok, info, secondsSince(start), message));
+    (void)writeAll(answerFd, encodeAnswer(ok, info, secondsSince(start), message));  // a lost answer reads as a failure
     ::_exit(0);  // no destructors, no flushing of the parent's buffers
 }
 
@@ -241,7 +244,8 @@ public:
     void record(FileResult result);
     void progress(bool force);
     void summary();
-    int status() const { return refused_ ? 1 : 0; }
+    // 1 when a file was refused or the report could not be written.
+    int status() const { return refused_ || reportError_ ? 1 : 0; }
 
     std::size_t total = 0;
 
@@ -251,6 +255,7 @@ private:
     std::ostream& err_;
     int reportFd_ = -1;
     bool reportIsResumed_ = false;  // the report is also read by --resume
+    int reportError_ = 0;           // errno of the first report line that could not be written
     const Clock::time_point start_ = Clock::now();
     Clock::time_point drawn_{};
     std::size_t converted_ = 0, refused_ = 0, skipped_ = 0;
@@ -287,7 +292,7 @@ void Batch::record(FileResult result) {
     // append to one report). A report being resumed already says which files
     // are done: it does not get a "skipped" line for each on every run.
     if (reportFd_ >= 0 && !(result.kind == FileResult::Kind::Skipped && reportIsResumed_))
-        writeAll(reportFd_, reportLine(result));
+        if (const int e = writeAll(reportFd_, reportLine(result)); e && !reportError_) reportError_ = e;
     last_ = result.path;
     if (result.kind == FileResult::Kind::Refused) refusals_.push_back(std::move(result));
     progress(false);
@@ -302,6 +307,8 @@ void Batch::progress(bool force) {
     std::string line = "[" + std::to_string(done) + "/" + std::to_string(total) + "] " + std::to_string(converted_) +
                        " converted, " + std::to_string(refused_) + " refused, " + std::to_string(skipped_) +
                        " skipped  " + last_;
+    for (auto& c : line)
+        if (static_cast<unsigned char>(c) < 0x20) c = '?';  // a line break in a name would break the line
     winsize ws{};
     std::size_t width = 80;
     if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) width = ws.ws_col;
@@ -327,6 +334,11 @@ void Batch::summary() {
         out_ << "Refused:\n";
         for (const auto& r : refusals_) out_ << "  " << r.path << ": " << r.message << '\n';
     }
+    // A report that lacks lines would make --resume convert files again, or
+    // hide refusals: say so, and fail the batch.
+    if (reportError_)
+        err_ << "gridmont convert: the report " << options_.reportPath << " is incomplete: "
+             << std::strerror(reportError_) << '\n';
 }
 
 struct Child {

@@ -47,8 +47,9 @@ std::string reportLine(const FileResult& result);
 
 // Runs the batch; the summary goes to `out`, the progress line and problems
 // with the options or the report to `err`. Returns 0 when no file was
-// refused, 1 when some were, 2 when the batch could not start (bad output
-// folder, unreadable resume report, unwritable report).
+// refused, 1 when some were (or a report line could not be written), 2 when
+// the batch could not start (bad output folder, unreadable resume report,
+// unwritable report).
 int runBatchConvert(const BatchOptions& options, const OutputFormat& format, std::ostream& out, std::ostream& err);
 
 }  // namespace gridmont::cli

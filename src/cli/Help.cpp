@@ -1,6 +1,5 @@
 #include "cli/Help.h"
 
-#include <array>
 #include <string>
 #include <vector>
 

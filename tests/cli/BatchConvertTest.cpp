@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <unistd.h>
 
@@ -179,11 +180,11 @@ TEST_F(BatchConvert, ResumeSkipsWhatIsDone) {
     EXPECT_TRUE(fs::exists("out/archive/notes.xls"));
     const auto report = readReport("r.jsonl");
     ASSERT_EQ(report.size(), 8u);
-    // Lines come in the order files finish, which several jobs make vary.
-    std::vector<std::string> results{field(report[5], "result"), field(report[6], "result"),
-                                     field(report[7], "result")};
-    std::sort(results.begin(), results.end());
-    EXPECT_EQ(results, (std::vector<std::string>{"converted", "refused", "refused"}));
+    // Lines come in the order files finish.
+    std::multiset<std::string> added;
+    for (std::size_t i = 5; i < 8; ++i) added.insert(field(report[i], "path") + " " + field(report[i], "result"));
+    EXPECT_EQ(added, (std::multiset<std::string>{"archive/2001/locked.XLS refused", "archive/broken.xls refused",
+                                                 "archive/notes.xls converted"}));
 
     // Every file is now done or refused for good: a report of its own lists
     // the skipped files too; a missing resume report is an empty one.
@@ -237,6 +238,15 @@ TEST_F(BatchConvert, ACrashCostsOnlyItsFile) {
     // The progress line is redrawn in place and cleared at the end.
     EXPECT_NE(err.str().find("\r\033[K[5/5] 4 converted, 1 refused, 0 skipped"), std::string::npos) << err.str();
     EXPECT_TRUE(err.str().ends_with("\r\033[K"));
+}
+
+// A report that cannot be written whole fails the batch: --resume would
+// otherwise convert again, or never hear of, the files it lacks.
+TEST_F(BatchConvert, AReportThatCannotBeWrittenFailsTheBatch) {
+    const auto r = cli({"convert", "--out-dir", "out", "--report", "/dev/full", "archive/good.xls"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.starts_with("1 converted, 0 refused")) << r.out;
+    EXPECT_NE(r.err.find("the report /dev/full is incomplete: No space left on device"), std::string::npos) << r.err;
 }
 
 TEST_F(BatchConvert, UsageErrors) {
