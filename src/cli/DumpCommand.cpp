@@ -65,7 +65,8 @@ void number(Out& out, double v) {
 const std::vector<std::string>& columnNames() {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> v;
-        for (int c = 0; c < kSheetColumns; ++c) v.push_back(biff::columnLetters(static_cast<unsigned>(c)));
+        v.reserve(kSheetColumns);
+        for (int c = 0; c < kSheetColumns; ++c) v.push_back(columnLetters(c));
         return v;
     }();
     return names;
@@ -172,11 +173,11 @@ void dumpSheetJson(Out& out, TcxSpreadSheetBook& book, int index) {
     jsonString(out, sheet.name());
     out << ", \"visible\": " << (sheet.visible() ? "true" : "false") << ", \"merged\": [";
     bool first = true;
-    for (const CellRange& m : sheet.mergedRanges()) {  // right and bottom exclusive
+    for (const CellRange& m : sheet.mergedRanges()) {
         out << (first ? "\"" : ", \"");
         cellRef(out, m.left, m.top);
         out << ':';
-        cellRef(out, m.right - 1, m.bottom - 1);
+        cellRef(out, m.right, m.bottom);
         out << '"';
         first = false;
     }

@@ -13,8 +13,6 @@ namespace {
 
 int pixels(double value) { return static_cast<int>(std::nearbyint(value)); }
 
-constexpr int kLastColumn = kSheetColumns - 1;
-constexpr int kLastRow = kSheetRows - 1;
 constexpr int kExtentColumns = 50;
 constexpr int kExtentRows = 50001;
 

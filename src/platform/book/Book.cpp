@@ -363,8 +363,7 @@ void TcxSpreadSheetBook::splitMergedCells(int sheet, const CellRange& rect) {
 
 CellRange TcxSpreadSheetBook::mergedRangeAt(int sheet, int col, int row) const {
     for (const CellRange& m : d_->sheetAt(sheet).mergedRanges())
-        if (col >= m.left && col < m.right && row >= m.top && row < m.bottom)
-            return {m.left, m.top, m.right - 1, m.bottom - 1};
+        if (m.contains(col, row)) return m;
     return {col, row, col, row};
 }
 

@@ -15,11 +15,6 @@
 
 namespace gridmont {
 
-// Whether two inclusive rectangles share a cell.
-inline bool rangesIntersect(const CellRange& a, const CellRange& b) {
-    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
-}
-
 enum class TcxHorzTextAlign : std::uint8_t { haGeneral, haLeft, haCenter, haRight, haFill, haJustify };
 // Values 4..7 (distributed, undefined) may arrive from files; they are kept
 // unchanged and shown as bottom-aligned.
@@ -177,8 +172,8 @@ public:
     // The code's fixed text as the message.
     explicit ESpreadSheetError(BookErrorCode code) : ESpreadSheetError(code, std::string(bookErrorText(code)), {}) {}
     // A composed message (texts with %s) and the detail for logs.
-    ESpreadSheetError(BookErrorCode code, std::string message, std::string detail)
-        : Error(std::move(message), std::move(detail)), code_(code) {}
+    ESpreadSheetError(BookErrorCode code, const std::string& message, std::string detail)
+        : Error(message, std::move(detail)), code_(code) {}
     // The code's fixed text with a detail for logs.
     static ESpreadSheetError because(BookErrorCode code, std::string detail) {
         return ESpreadSheetError(code, std::string(bookErrorText(code)), std::move(detail));
