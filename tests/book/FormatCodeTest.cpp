@@ -67,6 +67,12 @@ const FormatCase kLibreOffice[] = {
     {R"(0 ?/?)", Value{0.5}, R"(0 1/2)"},
     {R"(# ?/?)", Value{-1.5}, R"(-1 1/2)"},
     {R"(# ???/???)", Value{0.123}, R"( 100/813)"},
+    {R"(# ?/10)", Value{1234.5678}, R"(1234 6/10)"},
+    {R"(# ?/100)", Value{0.3}, R"( 30/100)"},
+    {R"(?/10)", Value{2.675}, R"(27/10)"},
+    {R"(# ??/20 "in")", Value{3.14159265358979}, R"(3  3/20 in)"},
+    {R"(# ?/105)", Value{-1234.5678}, R"(-1234 60/105)"},
+    {R"(0 0/0)", Value{7.0}, R"(7 0/1)"},
     {R"(0.00;[Red]-0.00)", Value{-12.3}, R"(-12.30)"},
     {R"(0.00;(0.00))", Value{-12.3}, R"((12.30))"},
     {R"(0;(0);"zero")", Value{0.0}, R"(zero)"},
@@ -153,6 +159,14 @@ const ExcelCase kExcelNotLibreOffice[] = {
     {{"hh:mm:ss", Value{0.999999}, "00:00:00"}, "23:59:59", "Excel rounds a time to the shown second"},
     {{"dd/mm/yyyy", Value{-1.0}, "########"}, "29/12/1899", "Excel has no dates before its day 0: the cell shows #"},
     {{"[h]:mm:ss", Value{-0.5}, "########"}, "-12:00:00", "Excel shows no negative times in the 1900 date system"},
+    {{"General", Value{1e-7}, "1E-07"}, "0.0000001", "Excel's General is scientific below 1E-5"},
+    {{R"([$-809]dd\ mmmm\ yyyy;@)", Value{0.0}, "00 January 1900"}, "30 December 1899",
+     "Excel's day 0 is 0 January 1900; LibreOffice counts from 30 December 1899"},
+    {{"[$-1010c0a]#,##0.00;-#,##0.00", Value{1234.5678}, "1,234.57"}, "1.234,57",
+     "Excel takes separators from the user's settings; the code's locale changes only names"},
+    {{R"("$"#,##0.00_);[Red]\("$"#,##0.00\))", Value{102.305}, "$102.31 "}, "$102.30 ",
+     "Excel (and Gnumeric) round the 15-digit decimal 102.305, LibreOffice the double 102.30499..."},
+    {{"# ?/10", Value{61.25}, "61 3/10"}, "61 2/10", "a half rounds to the larger numerator (Gnumeric too)"},
 };
 
 TEST(FormatCode, FollowsExcelWhereLibreOfficeDiffers) {

@@ -192,8 +192,10 @@ void renderFraction(const Section& s, double a, const Locale& l, Writer& w) {
     }
     std::string ip, fp;
     numfmt::fixedParts(whole, 0, ip, fp);
-    // A whole number shows no fraction; a pure fraction no zero before it.
-    const bool noFraction = mixed && num == 0;
+    // A whole number shows no fraction unless the numerator asks for a
+    // zero ("0 0/0" shows "3 0/1"); a pure fraction no zero before it.
+    const bool noFraction =
+        mixed && num == 0 && std::find(numPlaces.begin(), numPlaces.end(), '0') == numPlaces.end();
     if (ip == "0" && num != 0) ip.clear();
     IntegerDigits wholePart(ip, wholeDigits, s.grouping, l.groupSeparator());
     bool wholeWritten = false;
