@@ -250,7 +250,9 @@ void renderNumber(const Section& s, double a, const Locale& l, const FormatOptio
     const int exp10 = s.hasExponent ? exponentFor(s, a) : 0;
     std::string ip, fp;
     numfmt::fixedParts(a, s.fracDigits, ip, fp);
-    if (ip == "0") ip.clear();
+    // A zero integer part shows only in '0' places; a mantissa with no
+    // point keeps its digit ("#E+0" shows 0 as "0E+0").
+    if (ip == "0" && !(s.hasExponent && !s.hasPoint)) ip.clear();
     // A negative number that rounds to zero keeps its minus ("-0.00"), as
     // in Excel.
     if (negative) w.add('-');
