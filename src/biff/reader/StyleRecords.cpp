@@ -1,6 +1,6 @@
 #include "biff/reader/StyleRecords.h"
 
-#include "biff/reader/ExcelString.h"
+#include "biff/records/ExcelString.h"
 #include "common/ByteReader.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 // each) because a sheet may hold a million of them.
 #pragma once
 
-#include "platform/tables/NumberFormat.h"
+#include "platform/book/numberformat/FormatCode.h"
 #include "platform/tables/Progress.h"
 
 #include <cstdint>
@@ -15,6 +15,22 @@
 namespace gridmont::tables {
 
 enum class CellKind : std::uint8_t { Number, Text, Bool, Error };
+
+// What a cell's number format says about its number, as the table engine
+// types its columns: a plain number, a date or time, or an amount of money.
+enum class FormatClass : std::uint8_t { Number, Date, Currency };
+
+// The family of a format kind of the number format engine: dates, times and
+// elapsed times are dates; a number with a currency symbol is currency.
+inline FormatClass formatClass(FormatKind kind) {
+    switch (kind) {
+    case FormatKind::Date:
+    case FormatKind::Time:
+    case FormatKind::Elapsed: return FormatClass::Date;
+    case FormatKind::Currency: return FormatClass::Currency;
+    default: return FormatClass::Number;
+    }
+}
 
 // One non-empty cell. `index` is the string's position in Workbook::strings
 // (Text), 0/1 (Bool) or the BIFF error code (Error).
