@@ -10,7 +10,7 @@
 
 #include "biff/reader/FormulaReader.h"
 #include "biff/records/RecordStream.h"
-#include "biff/reader/StyleRecords.h"
+#include "biff/records/StyleRecords.h"
 #include "biff/records/ExcelString.h"
 #include "platform/book/Book.h"
 

@@ -38,6 +38,16 @@ struct Context {
     // Without a CODEPAGE record, the fonts' character set names the code page.
     bool codePageSeen = false;
     std::vector<std::pair<std::uint8_t, int>> charsetCounts;
+    // What an older workbook keeps of its look (Workbook::looks), while
+    // its globals or sheet are read; only for BIFF2-5 and a full read.
+    bool keepLook = false;
+    Look look;
+    // BIFF2 cells' own attribute bytes (a0 & 0x40, a1, a2) and the style
+    // made of them, numbered kAttributeStyle + position.
+    std::vector<std::uint32_t> attributeKeys;
+    std::uint16_t attributeStyle(std::uint8_t a0, std::uint8_t a1, std::uint8_t a2);
+    // Keeps the look read so far for a sheet; returns its index in Workbook::looks.
+    int storeLook();
     // A record joined without its CONTINUE headers.
     std::vector<std::uint8_t> scratch;
     // Progress of the read, by bytes of the stream walked.
@@ -58,6 +68,11 @@ struct Context {
     Record next(RecordStream& stream) const;
     [[noreturn]] void broken(const std::string& what) const;
 };
+
+// Column widths, row heights, hidden rows and columns, merged ranges and
+// the sheet's default sizes (BIFF2-5, kept for the import); returns false
+// when `rec` is none of them.
+bool readSheetLookRecord(Context& ctx, const Record& rec, Worksheet& sheet);
 
 // Cell records of a worksheet substream; returns false when `rec` is not a
 // cell record.

@@ -23,15 +23,18 @@ CellRecord readHeader(Context& ctx, ByteReader& r, bool biff2Layout) {
     if (biff2Layout) {
         const std::uint8_t a0 = r.u8();
         const std::uint8_t a1 = r.u8();
-        r.u8();
+        const std::uint8_t a2 = r.u8();
         if ((a0 & 0x3F) == 63) {
             c.format = ctx.formatOfXf(ctx.ixfe);  // IXFE gave the real XF
+            c.xf = ctx.ixfe;
         } else {
             const std::size_t ifmt = a1 & 0x3F;
             c.format = ifmt < ctx.formatsByOrder.size() ? ctx.formatsByOrder[ifmt] : FormatClass::Number;
+            if (ctx.keepLook) c.xf = ctx.attributeStyle(a0, a1, a2);
         }
     } else {
-        c.format = ctx.formatOfXf(r.u16());
+        c.xf = r.u16();
+        c.format = ctx.formatOfXf(c.xf);
     }
     return c;
 }
@@ -100,7 +103,8 @@ void readMulRk(Context& ctx, ByteReader& r, Worksheet& sheet) {
         CellRecord c;
         c.row = row;
         c.col = col++;
-        c.format = ctx.formatOfXf(r.u16());
+        c.xf = r.u16();
+        c.format = ctx.formatOfXf(c.xf);
         addNumber(sheet, c, biff::rkValue(r.u32()));
     }
 }

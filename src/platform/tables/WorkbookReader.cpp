@@ -48,18 +48,22 @@ bool readStyleRecord(Context& ctx, const Record& rec) {
     ByteReader r(rec.data);
     switch (rec.id) {
     case rid::kFormat2:  // BIFF2-3: the format string only; numbered by order
-        ctx.formatsByOrder.push_back(formatClass(FormatCode(ctx.byteString(r, 1)).kind()));
-        return true;
-    case rid::kFormat:
-        if (ctx.version == 4) {
-            r.skip(2);
-            ctx.formatsByOrder.push_back(formatClass(FormatCode(ctx.byteString(r, 1)).kind()));
+    case rid::kFormat: {
+        std::uint16_t ifmt;
+        std::string code;
+        if (rec.id == rid::kFormat2 || ctx.version == 4) {
+            if (rec.id == rid::kFormat) r.skip(2);
+            ifmt = static_cast<std::uint16_t>(ctx.formatsByOrder.size());
+            code = ctx.byteString(r, 1);
+            ctx.formatsByOrder.push_back(formatClass(FormatCode(code).kind()));
         } else {
-            const std::uint16_t ifmt = r.u16();
-            const std::string code = ctx.version == 8 ? biff::readLongString(r) : ctx.byteString(r, 1);
+            ifmt = r.u16();
+            code = ctx.version == 8 ? biff::readLongString(r) : ctx.byteString(r, 1);
             ctx.formatsById.emplace_back(ifmt, formatClass(FormatCode(code).kind()));
         }
+        if (ctx.keepLook) ctx.look.formats.push_back({ifmt, std::move(code)});
         return true;
+    }
     case rid::kXf2:
     case rid::kXf3:
     case rid::kXf4: {
@@ -72,11 +76,16 @@ bool readStyleRecord(Context& ctx, const Record& rec) {
             ifmt = r.u8();
         }
         ctx.xfFormat.push_back(ifmt < ctx.formatsByOrder.size() ? ctx.formatsByOrder[ifmt] : FormatClass::Number);
+        if (ctx.keepLook) {
+            const int version = rec.id == rid::kXf2 ? 2 : rec.id == rid::kXf3 ? 3 : 4;
+            ctx.look.styles.cellStyles.push_back(biff::readOldXf(rec.data, version, ctx.look.styles));
+        }
         return true;
     }
     case rid::kXf:
         r.skip(2);
         ctx.xfFormat.push_back(ctx.formatOfId(r.u16()));
+        if (ctx.keepLook) ctx.look.styles.cellStyles.push_back(biff::readOldXf(rec.data, 5, ctx.look.styles));
         return true;
     default:
         return false;
@@ -139,6 +148,12 @@ bool readSettingRecord(Context& ctx, const Record& rec) {
                 ctx.book.codePage = ctx.decoder.codePage();
             }
         }
+        [[fallthrough]];
+    case rid::kFont3:
+        if (ctx.keepLook) ctx.look.styles.fonts.push_back(biff::readOldFont(rec.data, ctx.version, ctx.decoder));
+        return true;
+    case rid::kFontColor2:  // BIFF2: the colour of the font before it
+        if (ctx.keepLook && !ctx.look.styles.fonts.empty()) ctx.look.styles.fonts.back().color = biff::fontColour(r.u16());
         return true;
     case rid::kDateMode:
         ctx.book.date1904 = r.u16() == 1;
@@ -177,6 +192,7 @@ void readWorksheet(Context& ctx, RecordStream& stream, Worksheet& sheet) {
         // A text longer than one record goes on in CONTINUE records.
         rec.data = biff::joined(rec, ctx.scratch);
         if (readCellRecord(ctx, rec, sheet)) continue;
+        if (ctx.keepLook && readSheetLookRecord(ctx, rec, sheet)) continue;
         if (ctx.version <= 4 && readStyleRecord(ctx, rec)) continue;
         readSettingRecord(ctx, rec);
     }
@@ -260,14 +276,18 @@ void readStream(Context& ctx, std::span<const std::uint8_t> stream) {
     default: ctx.version = vers >= 0x0600 ? 8 : 5; break;
     }
     ctx.book.biffVersion = ctx.version;
+    ctx.keepLook = ctx.version <= 5 && !ctx.namesOnly;
     auto& book = ctx.book;
 
     if (ctx.version >= 5 && type == dt::kGlobals) {
-        for (const auto& e : readGlobals(ctx, cursor)) {
+        const auto entries = readGlobals(ctx, cursor);
+        const int look = ctx.storeLook();
+        for (const auto& e : entries) {
             if (!e.worksheet) continue;
             Worksheet sheet;
             sheet.name = e.name;
             sheet.visible = e.visible;
+            sheet.look.look = look;
             cursor.seek(e.offset);
             if (cursor.atEnd() || !rid::isBof(cursor.peekId()))
                 ctx.broken("sheet \"" + e.name + "\" does not start with BOF at offset " + std::to_string(e.offset));
@@ -282,6 +302,7 @@ void readStream(Context& ctx, std::span<const std::uint8_t> stream) {
         const auto entries = readGlobals(ctx, cursor);
         const auto globalXf = ctx.xfFormat;
         const auto globalFormats = ctx.formatsByOrder;
+        const Look globalLook = ctx.look;
         for (std::size_t next = 0; !cursor.atEnd();) {
             const Record rec = ctx.next(cursor);
             if (!rid::isBof(rec.id)) continue;
@@ -300,19 +321,25 @@ void readStream(Context& ctx, std::span<const std::uint8_t> stream) {
             }
             Worksheet sheet;
             sheet.name = i < entries.size() ? entries[i].name : "Sheet" + std::to_string(i + 1);
-            // Each sheet carries its own formats and XFs.
+            // Each sheet carries its own formats, fonts and XFs.
             ctx.xfFormat.clear();
             ctx.formatsByOrder.clear();
+            ctx.look = Look{};
+            ctx.attributeKeys.clear();
             readWorksheet(ctx, cursor, sheet);
             if (ctx.xfFormat.empty()) ctx.xfFormat = globalXf;
+            if (ctx.look.styles.cellStyles.empty() && ctx.look.attributeStyles.empty()) ctx.look = globalLook;
+            sheet.look.look = ctx.storeLook();
             book.worksheets.push_back(std::move(sheet));
             ctx.xfFormat = globalXf;
             ctx.formatsByOrder = globalFormats;
+            ctx.look = globalLook;
         }
     } else if (type == dt::kWorksheet || ctx.version <= 4) {
         Worksheet sheet;
         sheet.name = baseName(ctx.path);
         if (type == dt::kWorksheet && !ctx.namesOnly) readWorksheet(ctx, cursor, sheet);
+        sheet.look.look = ctx.storeLook();
         book.worksheets.push_back(std::move(sheet));
     }
 }
