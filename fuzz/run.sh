@@ -2,14 +2,17 @@
 # Builds the libFuzzer targets with clang and runs each for SECONDS (default
 # 60), one after the other, seeded with containers our writer makes and,
 # when present, the shared corpus. Usage: fuzz/run.sh [SECONDS [TARGET...]]
-# (targets: container_fuzz probe_fuzz reader_fuzz tables_fuzz; default all).
+# (targets: container_fuzz probe_fuzz biff_fuzz; default all).
 # What a target learns stays in build-fuzz/fuzz-corpus-TARGET for the next run.
+# An input counts as a hang after 60 s: the table engine's largest seeds take
+# a second under the sanitizers, and ten times that on a machine busy with
+# other work, which a shorter limit reported as hangs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(container_fuzz probe_fuzz reader_fuzz tables_fuzz)
+[ ${#targets[@]} -gt 0 ] || targets=(container_fuzz probe_fuzz biff_fuzz)
 build=${FUZZ_BUILD_DIR:-build-fuzz}
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
@@ -37,6 +40,6 @@ for target in "${targets[@]}"; do
   mkdir -p "$work"
   echo "== $target for ${seconds}s"
   "$build/fuzz/$target" "$work" "$seeds" -max_total_time="$seconds" -max_len=131072 \
-    -rss_limit_mb=1024 -timeout=10 -print_final_stats=1 -artifact_prefix="$build/$target-" 2>&1 | tail -n 12 || status=1
+    -rss_limit_mb=1024 -timeout=60 -print_final_stats=1 -artifact_prefix="$build/$target-" 2>&1 | tail -n 12 || status=1
 done
 exit $status

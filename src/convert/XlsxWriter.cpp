@@ -531,7 +531,7 @@ private:
         if (t.data() != escaped_.data()) escaped_.assign(t);
         if (characterCount(escaped_) > kMaxCellText)
             throw EConvertError(ConvertErrorCode::TextTooLong,
-                                sheet_.name() + "!" + columnLetters(c.Col) + std::to_string(c.Row + 1));
+                                sheet_.name() + "!" + cellName(c.Col, c.Row));
         return escaped_;
     }
 

@@ -1,6 +1,6 @@
 #include "export/XLSCellsData.h"
 
-#include "biff/reader/RecordIds.h"
+#include "biff/records/RecordIds.h"
 
 #include <algorithm>
 

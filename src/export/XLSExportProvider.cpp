@@ -2,7 +2,7 @@
 // merged ranges, kept in memory until SaveAndClose (XLSWorkbookWriter.cpp).
 #include "export/XLSExportProvider.h"
 
-#include "biff/reader/RecordIds.h"
+#include "biff/records/RecordIds.h"
 #include "common/AtomicSave.h"
 #include "common/LittleEndian.h"
 #include "common/Utf8.h"

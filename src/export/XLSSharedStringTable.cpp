@@ -1,6 +1,6 @@
 #include "export/XLSSharedStringTable.h"
 
-#include "biff/reader/RecordIds.h"
+#include "biff/records/RecordIds.h"
 #include "common/LittleEndian.h"
 
 #include <algorithm>

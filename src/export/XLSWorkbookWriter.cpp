@@ -9,7 +9,7 @@
 //              cell column by column (BLANK cells included), MERGEDCELLS, EOF
 //
 // The file ends on a whole sector, as the container layout wants.
-#include "biff/reader/RecordIds.h"
+#include "biff/records/RecordIds.h"
 #include "common/AtomicSave.h"
 #include "common/LittleEndian.h"
 #include "common/Utf8.h"

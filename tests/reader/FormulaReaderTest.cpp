@@ -1,6 +1,6 @@
 // Token sequences to formula texts.
 #include "biff/reader/FormulaReader.h"
-#include "biff/reader/ReaderErrors.h"
+#include "biff/records/ReaderErrors.h"
 #include "support/Records.h"
 
 #include <gtest/gtest.h>

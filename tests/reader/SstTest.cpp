@@ -1,8 +1,8 @@
 // The record stream's CONTINUE folding and the shared string table across
 // CONTINUE records.
-#include "biff/reader/ExcelString.h"
-#include "biff/reader/ReaderErrors.h"
-#include "biff/reader/RecordStream.h"
+#include "biff/records/ExcelString.h"
+#include "biff/records/ReaderErrors.h"
+#include "biff/records/RecordStream.h"
 #include "support/Records.h"
 
 #include "common/Utf8.h"

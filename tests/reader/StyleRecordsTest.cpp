@@ -1,5 +1,5 @@
 // FONT, FORMAT, XF and PALETTE records into the book's style codes.
-#include "biff/reader/StyleRecords.h"
+#include "biff/records/StyleRecords.h"
 #include "support/Records.h"
 
 #include <gtest/gtest.h>

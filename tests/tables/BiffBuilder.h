@@ -77,6 +77,80 @@ public:
         }
     }
 
+    // FONT of BIFF2 or BIFF5: height in twips, bold, face name.
+    void font(std::uint16_t twips, bool bold, const std::string& name) {
+        Bytes d;
+        u16(d, twips);
+        if (version_ == 2) {
+            u16(d, bold ? 0x01 : 0x00);
+        } else {
+            u16(d, 0);       // options
+            u16(d, 0x7FFF);  // colour: the window text
+            u16(d, bold ? 700 : 400);
+            u16(d, 0);       // escapement
+            d.push_back(0);  // underline
+            d.push_back(0);  // family
+            d.push_back(0);  // character set
+            d.push_back(0);
+        }
+        str8(d, name);
+        record(0x0031, d);
+    }
+    // BIFF5 XF with a font, a number format and a horizontal alignment.
+    void xf5(std::uint16_t font, std::uint16_t ifmt, std::uint8_t horizontal) {
+        Bytes d;
+        u16(d, font);
+        u16(d, ifmt);
+        u16(d, 0x0001);  // locked
+        d.push_back(horizontal);
+        d.resize(16, 0);
+        record(0x00E0, d);
+    }
+    // Column widths in 1/256 of a character: COLINFO (BIFF3+), COLWIDTH (BIFF2).
+    void columnWidth(std::uint8_t first, std::uint8_t last, std::uint16_t width, bool hide = false) {
+        Bytes d;
+        if (version_ == 2) {
+            d = {first, last};
+            u16(d, width);
+            record(0x0024, d);
+            return;
+        }
+        u16(d, first);
+        u16(d, last);
+        u16(d, width);
+        u16(d, 0);
+        u16(d, hide ? 1 : 0);
+        u16(d, 0);
+        record(0x007D, d);
+    }
+    // ROW with a height in twips set by hand, or hidden (BIFF3+).
+    void row(std::uint16_t r, std::uint16_t twips, bool hide = false) {
+        Bytes d;
+        u16(d, r);
+        u16(d, 0);
+        u16(d, 1);
+        if (version_ == 2) {
+            u16(d, twips);  // bit 15 clear: not the default height
+            d.resize(13, 0);
+            record(0x0008, d);
+            return;
+        }
+        u16(d, twips);
+        u32(d, 0);
+        u32(d, 0x0100 | 0x40 | (hide ? 0x20 : 0));
+        record(0x0208, d);
+    }
+    // MERGEDCELLS with one range (inclusive).
+    void merge(std::uint16_t top, std::uint16_t bottom, std::uint16_t left, std::uint16_t right) {
+        Bytes d;
+        u16(d, 1);
+        u16(d, top);
+        u16(d, bottom);
+        u16(d, left);
+        u16(d, right);
+        record(0x00E5, d);
+    }
+
     // Cells. `xf` is the XF index (BIFF2: the FORMAT position, kept in the
     // cell's attribute bytes).
     void number(std::uint16_t row, std::uint16_t col, double v, std::uint16_t xf = 0) {
@@ -197,9 +271,11 @@ private:
         u16(d, row);
         u16(d, col);
         if (version_ == 2) {
+            // Attributes: no XF; the FORMAT position (bits 0-5) and font
+            // (bits 6-7) from the low byte, the alignment byte from the high one.
             d.push_back(0);
-            d.push_back(static_cast<std::uint8_t>(xf & 0x3F));
-            d.push_back(0);
+            d.push_back(static_cast<std::uint8_t>(xf & 0xFF));
+            d.push_back(static_cast<std::uint8_t>(xf >> 8));
         } else {
             u16(d, xf);
         }

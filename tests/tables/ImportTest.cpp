@@ -70,9 +70,11 @@ TEST_F(Import, SheetsValuesAndBoldHeadings) {
     EXPECT_TRUE(book.sheet(0).cellStyle(2, 2).Font->Style & kFontBold);
     EXPECT_TRUE(book.sheet(0).cellStyle(5, 2).Font->Style & kFontBold);
     EXPECT_FALSE(book.sheet(0).cellStyle(2, 3).Font->Style & kFontBold);
-    // Dates come in as dates: typed input gives them a date format.
-    EXPECT_EQ(book.sheet(0).cellStyle(4, 4).Format, 14);
-    EXPECT_EQ(book.sheet(0).cellStyle(4, 3).Format, 22);
+    // Dates come in as dates, shown with the file's own date format.
+    for (int row : {3, 4}) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(book.numberFormats().code(book.sheet(0).cellStyle(4, row).Format), "yyyy-mm-dd");
+    }
 }
 
 TEST_F(Import, HiddenSheetStaysHidden) {

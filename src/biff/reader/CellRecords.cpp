@@ -3,28 +3,16 @@
 // the decoder's text.
 #include "biff/reader/ExcelFileReader.h"
 
-#include "biff/reader/ExcelString.h"
-#include "biff/reader/ReaderErrors.h"
+#include "biff/records/CellValues.h"
+#include "biff/records/ExcelString.h"
+#include "biff/records/ReaderErrors.h"
 #include "common/ByteReader.h"
 #include "common/LittleEndian.h"
 
-#include <cstring>
 
 namespace gridmont::biff {
 
 namespace {
-
-// [MS-XLS] 2.5.217 RkNumber
-double rkValue(std::uint32_t rk) {
-    double value;
-    if (rk & 0x02) {
-        value = static_cast<double>(static_cast<std::int32_t>(rk) >> 2);
-    } else {
-        const std::uint64_t bits = static_cast<std::uint64_t>(rk & 0xFFFFFFFCu) << 32;
-        std::memcpy(&value, &bits, sizeof value);
-    }
-    return (rk & 0x01) ? value / 100 : value;
-}
 
 // Row, column and XF, the first six bytes of every cell record.
 struct CellHead {
@@ -69,12 +57,8 @@ void TcxExcelFileReader::readMulBlank(std::span<const std::uint8_t> data) {
 void TcxExcelFileReader::readNumber(std::span<const std::uint8_t> data) {
     if (!sheet_) return;
     const CellHead h = head(data, 14);
-    double value;
-    const std::uint64_t bits = static_cast<std::uint64_t>(loadU32(data.data() + 6)) |
-                               static_cast<std::uint64_t>(loadU32(data.data() + 10)) << 32;
-    std::memcpy(&value, &bits, sizeof value);
     writeStyle(h.col, h.row, h.xf);
-    sheet_->setCellNumber(h.col, h.row, value);
+    sheet_->setCellNumber(h.col, h.row, doubleAt(data.data() + 6));
 }
 
 // [MS-XLS] 2.4.220 RK
@@ -134,11 +118,11 @@ void TcxExcelFileReader::readLabelSst(std::span<const std::uint8_t> data) {
 void TcxExcelFileReader::readBoolErr(std::span<const std::uint8_t> data) {
     if (!sheet_) return;
     const CellHead h = head(data, 8);
-    const std::uint8_t value = data[6];
+    const BoolErr value = boolErrAt(data.data() + 6);
     writeStyle(h.col, h.row, h.xf);
-    if (data[7] == 0) {
-        sheet_->setCellBoolean(h.col, h.row, value != 0);
-    } else if (auto e = errorFromCode(value)) {
+    if (!value.error) {
+        sheet_->setCellBoolean(h.col, h.row, value.value != 0);
+    } else if (auto e = errorFromCode(value.value)) {
         sheet_->setCellError(h.col, h.row, *e);
     }
 }
@@ -146,21 +130,17 @@ void TcxExcelFileReader::readBoolErr(std::span<const std::uint8_t> data) {
 // The cached result of a FORMULA record ([MS-XLS] 2.5.133 FormulaValue). A
 // text result comes in the STRING record that follows: nullopt.
 std::optional<Value> TcxExcelFileReader::cachedResult(std::span<const std::uint8_t> result) {
-    if (loadU16(result.data() + 6) != 0xFFFF) {
-        double value;
-        const std::uint64_t bits = static_cast<std::uint64_t>(loadU32(result.data())) |
-                                   static_cast<std::uint64_t>(loadU32(result.data() + 4)) << 32;
-        std::memcpy(&value, &bits, sizeof value);
-        return Value(value);
-    }
-    switch (result[0]) {
-    case 0: return std::nullopt;
-    case 1: return Value(result[2] != 0);
-    case 2:
-        if (auto e = errorFromCode(result[2])) return Value(*e);
+    const FormulaResult r = formulaResultAt(result.data());
+    switch (r.kind) {
+    case FormulaResult::Kind::Number: return Value(r.number);
+    case FormulaResult::Kind::Text: return std::nullopt;
+    case FormulaResult::Kind::Bool: return Value(r.value != 0);
+    case FormulaResult::Kind::Error:
+        if (auto e = errorFromCode(r.value)) return Value(*e);
         return Value();
-    default: return Value(std::string());  // 3: the empty text
+    case FormulaResult::Kind::EmptyText: break;
     }
+    return Value(std::string());
 }
 
 void TcxExcelFileReader::writeFormula(int col, int row, const DecodedFormula& formula, bool typed) {

@@ -1,7 +1,7 @@
 #include "biff/reader/ExcelFileReader.h"
 
-#include "biff/reader/ReaderErrors.h"
-#include "biff/reader/RecordIds.h"
+#include "biff/records/ReaderErrors.h"
+#include "biff/records/RecordIds.h"
 #include "common/ByteReader.h"
 #include "common/LittleEndian.h"
 #include "storage/WorkBookReader.h"
@@ -83,7 +83,7 @@ void TcxExcelFileReader::dispatch(const Record& record) {
     }
     const std::uint8_t slot = record.id < kIndex.size() ? kIndex[record.id] : 0;
     if (slot == 0) return;  // a record the reader has no use for
-    (this->*kTable[slot - 1].handler)(joined(record));
+    (this->*kTable[slot - 1].handler)(joined(record, scratch_));
 }
 
 TcxExcelFileReader::TcxExcelFileReader(IcxSpreadSheetBook& book, double pixelsPerInch, const Locale& locale)
@@ -133,21 +133,6 @@ void TcxExcelFileReader::ReadWorkbook() {
         throw;
     }
     report(stream_.size());
-}
-
-std::span<const std::uint8_t> TcxExcelFileReader::joined(const Record& record) {
-    if (record.data.size() == record.ownLength) return record.data;
-    // Handlers read a continued record without the CONTINUE headers inside.
-    const std::uint8_t* p = record.data.data();
-    const std::size_t size = record.data.size();
-    scratch_.assign(p, p + record.ownLength);
-    std::size_t at = record.ownLength;
-    while (size - at >= 4) {
-        const std::size_t length = std::min<std::size_t>(loadU16(p + at + 2), size - at - 4);
-        scratch_.insert(scratch_.end(), p + at + 4, p + at + 4 + length);
-        at += 4 + length;
-    }
-    return scratch_;
 }
 
 int TcxExcelFileReader::ResolveSheetIndex(int index) const {

@@ -9,9 +9,9 @@
 #pragma once
 
 #include "biff/reader/FormulaReader.h"
-#include "biff/reader/RecordStream.h"
-#include "biff/reader/StyleRecords.h"
-#include "biff/reader/ExcelString.h"
+#include "biff/records/RecordStream.h"
+#include "biff/records/StyleRecords.h"
+#include "biff/records/ExcelString.h"
 #include "platform/book/Book.h"
 
 #include <cstddef>
@@ -78,7 +78,6 @@ private:
     void report(std::size_t position);
     void dispatch(const Record& record);
     void skipSubstream();
-    std::span<const std::uint8_t> joined(const Record& record);
     IcxBookSheet* sheet() const { return sheet_; }
 
     // FormulaContext

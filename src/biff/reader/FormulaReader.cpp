@@ -1,7 +1,7 @@
 #include "biff/reader/FormulaReader.h"
 
-#include "biff/reader/ExcelString.h"
-#include "biff/reader/ReaderErrors.h"
+#include "biff/records/ExcelString.h"
+#include "biff/records/ReaderErrors.h"
 #include "common/ByteReader.h"
 #include "platform/book/formula/FunctionTable.h"
 #include "platform/book/formula/Value.h"

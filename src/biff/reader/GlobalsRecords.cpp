@@ -2,9 +2,9 @@
 // SUPBOOK, NAME, PROTECT, FILEPASS, DATEMODE and the shared strings.
 #include "biff/reader/ExcelFileReader.h"
 
-#include "biff/reader/ExcelString.h"
-#include "biff/reader/ReaderErrors.h"
-#include "biff/reader/RecordIds.h"
+#include "biff/records/ExcelString.h"
+#include "biff/records/ReaderErrors.h"
+#include "biff/records/RecordIds.h"
 #include "common/ByteReader.h"
 #include "common/LittleEndian.h"
 

@@ -2,16 +2,14 @@
 // flags. Sizes reach the book in screen pixels, rounded halves to even.
 #include "biff/reader/ExcelFileReader.h"
 
+#include "biff/records/Sizes.h"
 #include "common/ByteReader.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace gridmont::biff {
 
 namespace {
-
-int pixels(double value) { return static_cast<int>(std::nearbyint(value)); }
 
 constexpr int kExtentColumns = 50;
 constexpr int kExtentRows = 50001;
@@ -28,7 +26,7 @@ void TcxExcelFileReader::readColInfo(std::span<const std::uint8_t> data) {
     const unsigned width = r.u16();
     const unsigned xf = r.u16();
     const unsigned options = r.u16();
-    const int size = pixels(width / 36.6 * scale_);
+    const int size = columnWidthPixels(width, scale_);
     const bool locked = xf < styles_.cellStyles.size() && (styles_.cellStyles[xf].flags & kXfLocked);
     for (int col = first; col <= last; ++col) sheet_->setColumnSize(col, size, locked, !(options & 0x01));
 }
@@ -42,7 +40,7 @@ void TcxExcelFileReader::readRow(std::span<const std::uint8_t> data) {
     const unsigned height = r.u16() & 0x7FFF;  // bit 15 is not part of the height
     r.skip(4);
     const unsigned options = r.u16();
-    sheet_->setRowSize(row, pixels(height / 20.0 * 1.325 * scale_), false, !(options & 0x20));
+    sheet_->setRowSize(row, rowHeightPixels(height, scale_), false, !(options & 0x20));
     // fUnsynced clear: the height follows the row's cells, nobody set it.
     if (!(options & 0x40)) sheet_->setRowFitsCells(row);
 }
@@ -51,14 +49,14 @@ void TcxExcelFileReader::readRow(std::span<const std::uint8_t> data) {
 void TcxExcelFileReader::readDefColWidth(std::span<const std::uint8_t> data) {
     if (!sheet_) return;
     ByteReader r(data);
-    sheet_->setDefaultColumnWidth(pixels(r.u16() * 8.38 * scale_));
+    sheet_->setDefaultColumnWidth(defaultColumnWidthPixels(r.u16(), scale_));
 }
 
 // [MS-XLS] 2.4.268 DxGCol (STANDARDWIDTH), in 1/256 of a character.
 void TcxExcelFileReader::readStandardWidth(std::span<const std::uint8_t> data) {
     if (!sheet_) return;
     ByteReader r(data);
-    sheet_->setDefaultColumnWidth(pixels(r.u16() / 262.0 * 8.25 * scale_));
+    sheet_->setDefaultColumnWidth(standardWidthPixels(r.u16(), scale_));
 }
 
 // [MS-XLS] 2.4.87 DefaultRowHeight, in twips; not scaled by the screen.
@@ -66,7 +64,7 @@ void TcxExcelFileReader::readDefaultRowHeight(std::span<const std::uint8_t> data
     if (!sheet_) return;
     ByteReader r(data);
     r.skip(2);
-    sheet_->setDefaultRowHeight(pixels(r.u16() / 12.7));
+    sheet_->setDefaultRowHeight(defaultRowHeightPixels(r.u16()));
 }
 
 // [MS-XLS] 2.4.90 Dimensions. The extent is capped at 50 columns and 50,001

@@ -1,5 +1,6 @@
 // The style records handed to the book: fonts and XFs become shared style
 // records of the book's cache, the 16th XF its default style.
+#include "biff/reader/BookStyles.h"
 #include "biff/reader/ExcelFileReader.h"
 
 #include <algorithm>
@@ -22,6 +23,28 @@ TcxSSFontRec bookFont(const FontRecord& f) {
 
 }  // namespace
 
+TcxSSCellStyleRec bookCellStyle(const CellStyleRecord& x, const std::vector<FontRecord>& fonts, std::uint16_t format,
+                                TcxSSStyleCache& cache) {
+    TcxSSCellStyleRec style;
+    style.Format = format;
+    style.HorzTextAlign = static_cast<TcxHorzTextAlign>(x.horzAlign);
+    style.VertTextAlign = static_cast<TcxVertTextAlign>(x.vertAlign);
+    style.WordBreak = x.wordBreak;
+    style.Rotation = x.rotation;
+    style.Flags = x.flags;
+    // A style before any FONT record takes the book's default font.
+    const bool hasFont = x.font >= 0 && static_cast<std::size_t>(x.font) < fonts.size();
+    style.Font = hasFont ? cache.font(bookFont(fonts[static_cast<std::size_t>(x.font)])) : nullptr;
+    style.FillStyle = static_cast<TcxSSFillStyle>(x.fillStyle);
+    style.FillForeground = x.fillForeColor;
+    style.FillBackground = x.fillBackColor;
+    for (std::size_t i = 0; i < 4; ++i) {
+        style.Borders[i].Style = static_cast<TcxSSEdgeLineStyle>(x.borders[i].style);
+        style.Borders[i].Color = x.borders[i].color;
+    }
+    return style;
+}
+
 void TcxExcelFileReader::readFontRecord(std::span<const std::uint8_t> data) {
     styles_.fonts.push_back(readFont(data));
 }
@@ -34,22 +57,7 @@ void TcxExcelFileReader::readFormatRecord(std::span<const std::uint8_t> data) {
 void TcxExcelFileReader::readXfRecord(std::span<const std::uint8_t> data) {
     const CellStyleRecord x = readXf(data, styles_);
     styles_.cellStyles.push_back(x);
-    TcxSSCellStyleRec style;
-    style.Format = x.format;
-    style.HorzTextAlign = static_cast<TcxHorzTextAlign>(x.horzAlign);
-    style.VertTextAlign = static_cast<TcxVertTextAlign>(x.vertAlign);
-    style.WordBreak = x.wordBreak;
-    style.Rotation = x.rotation;
-    style.Flags = x.flags;
-    // An XF before any FONT record takes the book's default font.
-    style.Font = x.font >= 0 ? book_.styles().font(bookFont(styles_.fonts[static_cast<std::size_t>(x.font)])) : nullptr;
-    style.FillStyle = static_cast<TcxSSFillStyle>(x.fillStyle);
-    style.FillForeground = x.fillForeColor;
-    style.FillBackground = x.fillBackColor;
-    for (std::size_t i = 0; i < 4; ++i) {
-        style.Borders[i].Style = static_cast<TcxSSEdgeLineStyle>(x.borders[i].style);
-        style.Borders[i].Color = x.borders[i].color;
-    }
+    const TcxSSCellStyleRec style = bookCellStyle(x, styles_.fonts, x.format, book_.styles());
     const StyleId id = book_.styles().intern(style);
     xfStyles_.push_back(id);
     if (xfStyles_.size() == kDefaultStyleXf + 1) book_.setDefaultStyle(id);

@@ -1,6 +1,6 @@
 // Cell records: BLANK, NUMBER, LABEL, LABELSST, BOOLERR and FORMULA with its
 // STRING. [MS-XLS] 2.4.20, 2.4.180, 2.4.148, 2.4.149, 2.4.24, 2.4.127, 2.4.268.
-#include "biff/reader/RecordIds.h"
+#include "biff/records/RecordIds.h"
 #include "biff/writer/ExcelFileWriter.h"
 #include "common/Utf8.h"
 #include "biff/writer/WriterErrors.h"

@@ -1,7 +1,7 @@
 // Final assembly of the workbook: sizes, stream positions, container, records.
 #include "biff/writer/ExcelFileWriter.h"
 
-#include "biff/reader/RecordIds.h"
+#include "biff/records/RecordIds.h"
 #include "biff/writer/GlobalsRecords.h"
 #include "biff/writer/WriterErrors.h"
 #include "common/LittleEndian.h"

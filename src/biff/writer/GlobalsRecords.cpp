@@ -1,6 +1,6 @@
 // The workbook globals substream, written in one function that lists its
 // records in order. [MS-XLS] 2.1.7.20.1 Globals substream.
-#include "biff/reader/RecordIds.h"
+#include "biff/records/RecordIds.h"
 #include "biff/writer/ExcelFileWriter.h"
 #include "biff/writer/GlobalsRecords.h"
 #include "common/Utf8.h"

@@ -1,6 +1,6 @@
 #include "biff/writer/SSTStringTable.h"
 
-#include "biff/reader/RecordIds.h"
+#include "biff/records/RecordIds.h"
 #include "common/LittleEndian.h"
 #include "common/Utf8.h"
 

@@ -1,6 +1,6 @@
 // The worksheet substream's own records: sheet start, sizes and merged
 // ranges. [MS-XLS] 2.1.7.20.5 Worksheet substream.
-#include "biff/reader/RecordIds.h"
+#include "biff/records/RecordIds.h"
 #include "biff/writer/ExcelFileWriter.h"
 #include "common/Utf8.h"
 #include "biff/writer/WriterErrors.h"

@@ -2,9 +2,13 @@
 // Blank cells (BLANK, MULBLANK) are not values and are skipped.
 #include "platform/tables/BiffParse.h"
 
-#include <cstring>
+#include "biff/records/CellValues.h"
+#include "biff/records/ExcelString.h"
+#include "biff/records/RecordIds.h"
 
-namespace gridmont::tables::biff {
+namespace gridmont::tables::parse {
+
+namespace rid = biff::rid;
 
 namespace {
 
@@ -19,15 +23,18 @@ CellRecord readHeader(Context& ctx, ByteReader& r, bool biff2Layout) {
     if (biff2Layout) {
         const std::uint8_t a0 = r.u8();
         const std::uint8_t a1 = r.u8();
-        r.u8();
+        const std::uint8_t a2 = r.u8();
         if ((a0 & 0x3F) == 63) {
             c.format = ctx.formatOfXf(ctx.ixfe);  // IXFE gave the real XF
+            c.xf = ctx.ixfe;
         } else {
             const std::size_t ifmt = a1 & 0x3F;
             c.format = ifmt < ctx.formatsByOrder.size() ? ctx.formatsByOrder[ifmt] : FormatClass::Number;
+            if (ctx.keepLook) c.xf = ctx.attributeStyle(a0, a1, a2);
         }
     } else {
-        c.format = ctx.formatOfXf(r.u16());
+        c.xf = r.u16();
+        c.format = ctx.formatOfXf(c.xf);
     }
     return c;
 }
@@ -51,64 +58,40 @@ void addText(Context& ctx, Worksheet& sheet, CellRecord c, std::string s) {
     addText(ctx, sheet, c, ctx.addString(std::move(s)));
 }
 
-// [MS-XLS] 2.5.217 RkNumber.
-double decodeRk(std::uint32_t rk) {
-    double v;
-    if (rk & 0x02) {
-        v = static_cast<double>(static_cast<std::int32_t>(rk) >> 2);
-    } else {
-        const std::uint64_t bits = static_cast<std::uint64_t>(rk & 0xFFFFFFFCu) << 32;
-        std::memcpy(&v, &bits, sizeof v);
-    }
-    return (rk & 0x01) ? v / 100.0 : v;
-}
-
 // BOOLERR: bBoolErr, fError ([MS-XLS] 2.4.24).
 void readBoolErr(Context& ctx, ByteReader& r, Worksheet& sheet, bool biff2Layout) {
     CellRecord c = readHeader(ctx, r, biff2Layout);
-    const std::uint8_t value = r.u8();
-    const std::uint8_t isError = r.u8();
-    c.kind = isError ? CellKind::Error : CellKind::Bool;
-    c.index = isError ? value : (value ? 1u : 0u);
+    const biff::BoolErr value = biff::boolErrAt(r.bytes(2).data());
+    c.kind = value.error ? CellKind::Error : CellKind::Bool;
+    c.index = value.error ? value.value : (value.value ? 1u : 0u);
     sheet.cells.push_back(c);
 }
 
-// FORMULA: only the cached result matters here ([MS-XLS] 2.5.133 FormulaValue):
-// a double, or 0xFFFF in bytes 6-7 with a type in byte 0 (0 string in the
-// following STRING record, 1 boolean, 2 error, 3 empty string).
+// FORMULA: only the cached result matters here.
 void readFormula(Context& ctx, ByteReader& r, Worksheet& sheet, bool biff2Layout) {
     CellRecord c = readHeader(ctx, r, biff2Layout);
-    const auto result = r.bytes(8);
-    if (result[6] == 0xFF && result[7] == 0xFF) {
-        switch (result[0]) {
-        case 0:
-            ctx.pendingString = true;
-            ctx.pending = c;
-            return;
-        case 1:
-            c.kind = CellKind::Bool;
-            c.index = result[2] ? 1u : 0u;
-            sheet.cells.push_back(c);
-            return;
-        case 2:
-            c.kind = CellKind::Error;
-            c.index = result[2];
-            sheet.cells.push_back(c);
-            return;
-        default:
-            return;  // empty string: no value
-        }
+    const biff::FormulaResult result = biff::formulaResultAt(r.bytes(8).data());
+    switch (result.kind) {
+    case biff::FormulaResult::Kind::Number: addNumber(sheet, c, result.number); return;
+    case biff::FormulaResult::Kind::Text:
+        ctx.pendingString = true;
+        ctx.pending = c;
+        return;
+    case biff::FormulaResult::Kind::Bool:
+    case biff::FormulaResult::Kind::Error:
+        c.kind = result.kind == biff::FormulaResult::Kind::Bool ? CellKind::Bool : CellKind::Error;
+        c.index = result.value;
+        sheet.cells.push_back(c);
+        return;
+    case biff::FormulaResult::Kind::EmptyText: return;  // no value
     }
-    double v;
-    std::memcpy(&v, result.data(), sizeof v);  // little-endian hosts only, as everywhere here
-    addNumber(sheet, c, v);
 }
 
 // STRING: the text result of the FORMULA before it.
 void readString(Context& ctx, ByteReader& r, Worksheet& sheet, bool biff2Layout) {
     if (!ctx.pendingString) return;
     ctx.pendingString = false;
-    std::string s = ctx.version == 8 ? readUnicodeString(r, true) : readByteString(ctx, r, biff2Layout ? 1 : 2);
+    std::string s = ctx.version == 8 ? biff::readLongString(r) : ctx.byteString(r, biff2Layout ? 1 : 2);
     addText(ctx, sheet, ctx.pending, std::move(s));
 }
 
@@ -120,8 +103,9 @@ void readMulRk(Context& ctx, ByteReader& r, Worksheet& sheet) {
         CellRecord c;
         c.row = row;
         c.col = col++;
-        c.format = ctx.formatOfXf(r.u16());
-        addNumber(sheet, c, decodeRk(r.u32()));
+        c.xf = r.u16();
+        c.format = ctx.formatOfXf(c.xf);
+        addNumber(sheet, c, biff::rkValue(r.u32()));
     }
 }
 
@@ -129,68 +113,68 @@ void readMulRk(Context& ctx, ByteReader& r, Worksheet& sheet) {
 
 bool readCellRecord(Context& ctx, const Record& rec, Worksheet& sheet) {
     ByteReader r(rec.data);
-    const std::uint16_t rid = rec.id;
+    const std::uint16_t id = rec.id;
     // 0x0006 is FORMULA in BIFF2 and again in BIFF5/8, with their own layouts.
-    const bool old = rid < 0x0100 && !(rid == id::FORMULA2 && ctx.version >= 5);
-    if (rid != id::STRING && rid != id::STRING2 && rid != id::IXFE2) {
+    const bool old = id < 0x0100 && !(id == rid::kFormula2 && ctx.version >= 5);
+    if (id != rid::kString && id != rid::kString2 && id != rid::kIxfe2) {
         // A cell record between FORMULA and its STRING: the string is missing.
-        if (rid == id::NUMBER || rid == id::LABEL || rid == id::LABELSST || rid == id::RK ||
-            rid == id::MULRK || rid == id::BOOLERR || rid == id::FORMULA3 || rid == id::FORMULA4 ||
-            rid == id::RSTRING || (rid <= id::FORMULA2 && rid >= id::INTEGER2))
+        if (id == rid::kNumber || id == rid::kLabel || id == rid::kLabelSst || id == rid::kRk ||
+            id == rid::kMulRk || id == rid::kBoolErr || id == rid::kFormula3 || id == rid::kFormula4 ||
+            id == rid::kRString || (id <= rid::kFormula2 && id >= rid::kInteger2))
             ctx.pendingString = false;
     }
-    switch (rid) {
-    case id::INTEGER2: {
+    switch (id) {
+    case rid::kInteger2: {
         CellRecord c = readHeader(ctx, r, true);
         addNumber(sheet, c, r.u16());
         return true;
     }
-    case id::NUMBER2:
-    case id::NUMBER: {
+    case rid::kNumber2:
+    case rid::kNumber: {
         CellRecord c = readHeader(ctx, r, old);
-        addNumber(sheet, c, r.f64());
+        addNumber(sheet, c, biff::doubleAt(r.bytes(8).data()));
         return true;
     }
-    case id::LABEL2: {
+    case rid::kLabel2: {
         CellRecord c = readHeader(ctx, r, true);
-        addText(ctx, sheet, c, readByteString(ctx, r, 1));
+        addText(ctx, sheet, c, ctx.byteString(r, 1));
         return true;
     }
-    case id::LABEL:
-    case id::RSTRING: {
+    case rid::kLabel:
+    case rid::kRString: {
         CellRecord c = readHeader(ctx, r, false);
-        addText(ctx, sheet, c, ctx.version == 8 ? readUnicodeString(r, true) : readByteString(ctx, r, 2));
+        addText(ctx, sheet, c, ctx.version == 8 ? biff::readLongString(r) : ctx.byteString(r, 2));
         return true;
     }
-    case id::LABELSST: {
+    case rid::kLabelSst: {
         CellRecord c = readHeader(ctx, r, false);
         const std::uint32_t isst = r.u32();
         // An index past the table names no string; the cell is left empty.
         if (isst < ctx.sst.size()) addText(ctx, sheet, c, ctx.sst[isst]);
         return true;
     }
-    case id::BOOLERR2:
-    case id::BOOLERR:
+    case rid::kBoolErr2:
+    case rid::kBoolErr:
         readBoolErr(ctx, r, sheet, old);
         return true;
-    case id::RK: {
+    case rid::kRk: {
         CellRecord c = readHeader(ctx, r, false);
-        addNumber(sheet, c, decodeRk(r.u32()));
+        addNumber(sheet, c, biff::rkValue(r.u32()));
         return true;
     }
-    case id::MULRK:
+    case rid::kMulRk:
         readMulRk(ctx, r, sheet);
         return true;
-    case id::FORMULA2:  // also BIFF5/8 FORMULA (0x0006)
-    case id::FORMULA3:
-    case id::FORMULA4:
+    case rid::kFormula2:  // also BIFF5/8 FORMULA (0x0006)
+    case rid::kFormula3:
+    case rid::kFormula4:
         readFormula(ctx, r, sheet, old);
         return true;
-    case id::STRING2:
-    case id::STRING:
+    case rid::kString2:
+    case rid::kString:
         readString(ctx, r, sheet, old);
         return true;
-    case id::IXFE2:
+    case rid::kIxfe2:
         ctx.ixfe = r.u16();
         return true;
     default:
@@ -198,4 +182,4 @@ bool readCellRecord(Context& ctx, const Record& rec, Worksheet& sheet) {
     }
 }
 
-}  // namespace gridmont::tables::biff
+}  // namespace gridmont::tables::parse

@@ -1,5 +1,7 @@
 #include "platform/tables/Import.h"
 
+#include "biff/reader/BookStyles.h"
+#include "biff/records/Sizes.h"
 #include "platform/book/Book.h"
 #include "platform/book/NumberFormat.h"
 #include "platform/book/formula/Locale.h"
@@ -7,6 +9,8 @@
 #include "platform/tables/TableError.h"
 
 #include <cmath>
+#include <optional>
+#include <unordered_map>
 
 namespace gridmont::tables {
 
@@ -69,8 +73,75 @@ std::string inputText(const Workbook& wb, const CellRecord& cell, const Locale& 
     return "'" + number;  // NaN, infinities: kept as their text
 }
 
+// The book's styles of one sheet's XF indexes, made when first used.
+class LookStyles {
+public:
+    LookStyles(const Workbook& wb, const Look& look, TcxSpreadSheetBook& book) : wb_(wb), look_(look), book_(book) {}
+
+    std::optional<StyleId> style(std::uint16_t xf) {
+        if (auto it = ids_.find(xf); it != ids_.end()) return it->second;
+        const biff::CellStyleRecord* record = nullptr;
+        if (xf >= kAttributeStyle) {
+            const std::size_t i = xf - kAttributeStyle;
+            if (i < look_.attributeStyles.size()) record = &look_.attributeStyles[i];
+        } else if (xf < look_.styles.cellStyles.size()) {
+            record = &look_.styles.cellStyles[xf];
+        }
+        if (!record) return std::nullopt;
+        const TcxSSCellStyleRec style =
+            biff::bookCellStyle(*record, look_.styles.fonts, formatIndex(record->format), book_.styles());
+        return ids_[xf] = book_.styles().intern(style);
+    }
+
+private:
+    // The book's index of a format the file names: its stored code (the
+    // last FORMAT record for the index), else a BIFF5 built-in number, else
+    // General.
+    std::uint16_t formatIndex(std::uint16_t format) {
+        for (auto it = look_.formats.rbegin(); it != look_.formats.rend(); ++it)
+            if (it->index == format) return book_.numberFormats().indexOf(it->code);
+        return wb_.biffVersion >= 5 && format <= kLastBuiltinFormat ? format : kFormatGeneral;
+    }
+
+    const Workbook& wb_;
+    const Look& look_;
+    TcxSpreadSheetBook& book_;
+    std::unordered_map<std::uint16_t, StyleId> ids_;
+};
+
+// The cells' styles of an older workbook's sheet (number format, font,
+// alignment, borders, fill), at the cells' own positions. Written straight
+// into the sheet: they are part of what was read, not edits.
+void applyCellStyles(const Workbook& wb, const Worksheet& ws, std::span<const CellRecord> cells,
+                     TcxSpreadSheetBook& book, int index) {
+    if (ws.look.look < 0) return;
+    LookStyles styles(wb, wb.looks[static_cast<std::size_t>(ws.look.look)], book);
+    IcxBookSheet& sheet = book.sheet(index);
+    for (const auto& cell : cells)
+        if (const auto id = styles.style(cell.xf)) sheet.setCellStyle(cell.col, cell.row, *id);
+}
+
+// Column widths, row heights, hidden rows and columns, the default sizes and
+// merged ranges of an older workbook's sheet (at 96 pixels per inch).
+void applySheetLook(const Worksheet& ws, IcxBookSheet& sheet) {
+    const SheetLook& look = ws.look;
+    constexpr double kScale = 1.0;
+    if (look.standardWidth >= 0) sheet.setDefaultColumnWidth(biff::standardWidthPixels(static_cast<unsigned>(look.standardWidth), kScale));
+    else if (look.defaultColumnWidth >= 0)
+        sheet.setDefaultColumnWidth(biff::defaultColumnWidthPixels(static_cast<unsigned>(look.defaultColumnWidth), kScale));
+    if (look.defaultRowHeight >= 0) sheet.setDefaultRowHeight(biff::defaultRowHeightPixels(static_cast<unsigned>(look.defaultRowHeight)));
+    for (const auto& c : look.columns)
+        for (int col = c.first; col <= c.last; ++col)
+            sheet.setColumnSize(col, biff::columnWidthPixels(c.width, kScale), false, !c.hidden);
+    for (const auto& r : look.rows) {
+        sheet.setRowSize(r.row, biff::rowHeightPixels(r.height, kScale), false, !r.hidden);
+        if (!r.custom) sheet.setRowFitsCells(r.row);
+    }
+    for (const auto& m : look.merges) sheet.mergeRange(CellRange{m.left, m.top, m.right, m.bottom});
+}
+
 // One table into sheet `index`, at the used area's own position.
-long long importTable(const Workbook& wb, const Table& table, TcxSpreadSheetBook& book, int index) {
+long long importTable(const Workbook& wb, const Worksheet& ws, const Table& table, TcxSpreadSheetBook& book, int index) {
     if (table.empty) return 0;
     const Locale& locale = currentLocale();
     long long written = 0;
@@ -83,6 +154,8 @@ long long importTable(const Workbook& wb, const Table& table, TcxSpreadSheetBook
     // ...then one whole row inserted above them, which takes the headings.
     book.selectCell(index, table.left, table.top);
     book.insertCells(index, CellRange{table.left, table.top, table.right, table.top}, ShiftMode::Rows);
+    // The file's styles, then the headings, which stay bold in their font.
+    applyCellStyles(wb, ws, table.cells, book, index);
     for (const auto& cell : table.cells.first(table.headingCells)) {
         book.setCellText(index, cell.col, cell.row, inputText(wb, cell, locale));
         book.setCellBold(index, cell.col, cell.row, true);
@@ -107,8 +180,8 @@ std::string sheetCaption(const std::string& tableName, const TcxSpreadSheetBook&
 }
 
 ImportResult importWorkbook(const std::string& path, TcxSpreadSheetBook& book) {
-    // The table list, then the connection (read-only) to the same file.
-    const std::vector<std::string> names = tableNames(path);
+    // The connection (read-only) to the file; its tables are the worksheets
+    // in sheet order.
     Connection connection;
     connection.setConnectionString(makeConnectionString(path));
     connection.open();
@@ -122,13 +195,17 @@ ImportResult importWorkbook(const std::string& path, TcxSpreadSheetBook& book) {
     } end{book};
     // Dates typed into the book read back in the file's date system.
     book.setDate1904(wb.date1904);
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        selectAllSql(names[i]);  // a name holding "]" cannot be queried: refused here
-        const Table* table = i < connection.tables().size() ? &connection.tables()[i] : nullptr;
+    for (std::size_t i = 0; i < connection.tables().size(); ++i) {
+        const Table& table = connection.tables()[i];
+        selectAllSql(table.name);  // a name holding "]" cannot be queried: refused here
+        // The sheet keeps its own name (the table's may carry a suffix that
+        // only tells it apart from another sheet's in queries).
+        const std::string& name = wb.worksheets[i].name;
         const int index = static_cast<int>(i);
-        if (i == 0) book.renameSheet(0, sheetCaption(names[i], book, 0));
-        else book.appendSheet(sheetCaption(names[i], book, index));
-        if (table) result.cells += importTable(wb, *table, book, index);
+        if (i == 0) book.renameSheet(0, sheetCaption(name, book, 0));
+        else book.appendSheet(sheetCaption(name, book, index));
+        result.cells += importTable(wb, wb.worksheets[i], table, book, index);
+        applySheetLook(wb.worksheets[i], book.sheet(index));
         // A hidden worksheet stays hidden (the sheet list of DAO shows it all the same).
         if (i < wb.worksheets.size() && !wb.worksheets[i].visible) book.setSheetVisible(index, false);
         ++result.sheets;

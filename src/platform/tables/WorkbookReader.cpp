@@ -1,5 +1,9 @@
 // The container, the BOF/EOF substreams and the workbook globals.
+#include "biff/records/ExcelString.h"
+#include "biff/records/ReaderErrors.h"
+#include "biff/records/RecordIds.h"
 #include "common/MappedFile.h"
+#include "platform/book/numberformat/BuiltinFormats.h"
 #include "platform/tables/BiffParse.h"
 #include "platform/tables/TableError.h"
 #include "storage/CompoundFile.h"
@@ -14,36 +18,27 @@
 
 namespace gridmont::tables {
 
-using namespace biff;
+using namespace parse;
+namespace rid = biff::rid;
+namespace dt = biff::dt;
 
-namespace biff {
+namespace parse {
 
-Record RecordCursor::next() {
-    if (pos_ + 4 > stream_.size())
-        throw TableError(TableErrc::Broken, path_, "record header at offset " + std::to_string(pos_) + " is cut off");
+Record Context::next(RecordStream& stream) const {
     Record r;
-    r.offset = pos_;
-    r.id = static_cast<std::uint16_t>(stream_[pos_] | (stream_[pos_ + 1] << 8));
-    const std::size_t len = stream_[pos_ + 2] | (stream_[pos_ + 3] << 8);
-    if (len > stream_.size() - pos_ - 4) {
+    stream.next(r);
+    if (r.cut) {
         char where[64];
-        std::snprintf(where, sizeof where, "record 0x%04X at offset %zu runs past the end", r.id, pos_);
-        throw TableError(TableErrc::Broken, path_, where);
+        std::snprintf(where, sizeof where, "record 0x%04X at offset %zu runs past the end", r.id, r.offset);
+        throw TableError(TableErrc::Broken, path, where);
     }
-    r.data = stream_.subspan(pos_ + 4, len);
-    pos_ += 4 + len;
     return r;
-}
-
-std::uint16_t RecordCursor::peekId() const {
-    if (pos_ + 4 > stream_.size()) return 0xFFFF;
-    return static_cast<std::uint16_t>(stream_[pos_] | (stream_[pos_ + 1] << 8));
 }
 
 FormatClass Context::formatOfId(std::uint16_t ifmt) const {
     for (const auto& [fid, cls] : formatsById)
         if (fid == ifmt) return cls;
-    return classifyBuiltinFormat(ifmt);
+    return formatClass(builtinFormatKind(ifmt));
 }
 
 void Context::broken(const std::string& what) const { throw TableError(TableErrc::Broken, path, what); }
@@ -52,24 +47,28 @@ void Context::broken(const std::string& what) const { throw TableError(TableErrc
 bool readStyleRecord(Context& ctx, const Record& rec) {
     ByteReader r(rec.data);
     switch (rec.id) {
-    case id::FORMAT2:  // BIFF2-3: the format string only; numbered by order
-        ctx.formatsByOrder.push_back(classifyFormatCode(readByteString(ctx, r, 1)));
-        return true;
-    case id::FORMAT:
-        if (ctx.version == 4) {
-            r.skip(2);
-            ctx.formatsByOrder.push_back(classifyFormatCode(readByteString(ctx, r, 1)));
+    case rid::kFormat2:  // BIFF2-3: the format string only; numbered by order
+    case rid::kFormat: {
+        std::uint16_t ifmt;
+        std::string code;
+        if (rec.id == rid::kFormat2 || ctx.version == 4) {
+            if (rec.id == rid::kFormat) r.skip(2);
+            ifmt = static_cast<std::uint16_t>(ctx.formatsByOrder.size());
+            code = ctx.byteString(r, 1);
+            ctx.formatsByOrder.push_back(formatClass(FormatCode(code).kind()));
         } else {
-            const std::uint16_t ifmt = r.u16();
-            const std::string code = ctx.version == 8 ? readUnicodeString(r, true) : readByteString(ctx, r, 1);
-            ctx.formatsById.emplace_back(ifmt, classifyFormatCode(code));
+            ifmt = r.u16();
+            code = ctx.version == 8 ? biff::readLongString(r) : ctx.byteString(r, 1);
+            ctx.formatsById.emplace_back(ifmt, formatClass(FormatCode(code).kind()));
         }
+        if (ctx.keepLook) ctx.look.formats.push_back({ifmt, std::move(code)});
         return true;
-    case id::XF2:
-    case id::XF3:
-    case id::XF4: {
+    }
+    case rid::kXf2:
+    case rid::kXf3:
+    case rid::kXf4: {
         std::size_t ifmt;
-        if (rec.id == id::XF2) {
+        if (rec.id == rid::kXf2) {
             r.skip(2);
             ifmt = r.u8() & 0x3F;
         } else {
@@ -77,18 +76,39 @@ bool readStyleRecord(Context& ctx, const Record& rec) {
             ifmt = r.u8();
         }
         ctx.xfFormat.push_back(ifmt < ctx.formatsByOrder.size() ? ctx.formatsByOrder[ifmt] : FormatClass::Number);
+        if (ctx.keepLook) {
+            const int version = rec.id == rid::kXf2 ? 2 : rec.id == rid::kXf3 ? 3 : 4;
+            ctx.look.styles.cellStyles.push_back(biff::readOldXf(rec.data, version, ctx.look.styles));
+        }
         return true;
     }
-    case id::XF5:
+    case rid::kXf:
         r.skip(2);
         ctx.xfFormat.push_back(ctx.formatOfId(r.u16()));
+        if (ctx.keepLook) ctx.look.styles.cellStyles.push_back(biff::readOldXf(rec.data, 5, ctx.look.styles));
         return true;
     default:
         return false;
     }
 }
 
-}  // namespace biff
+// The shared strings of a BIFF8 workbook, decoded into the workbook's strings.
+void readSharedStrings(Context& ctx, const RecordStream& stream, const Record& sst) {
+    try {
+        const biff::SharedStrings strings = biff::readSst(sst, !stream.atEnd());
+        ctx.sst.clear();
+        ctx.sst.reserve(strings.size());
+        std::string text;
+        for (std::size_t i = 0; i < strings.size(); ++i) {
+            strings.decode(i, text);
+            ctx.sst.push_back(ctx.addString(text));
+        }
+    } catch (const biff::ReaderError& e) {
+        throw TableError(TableErrc::Broken, ctx.path, std::string(e.what()) + ": " + e.detail());
+    }
+}
+
+}  // namespace parse
 
 namespace {
 
@@ -99,48 +119,43 @@ struct SheetEntry {
     bool visible = true;
 };
 
-// The Windows code page of a font character set; 0 for ANSI, default, symbol
-// and unknown sets.
-std::uint16_t charsetCodePage(std::uint8_t charset) {
-    static constexpr std::pair<std::uint8_t, std::uint16_t> kSets[] = {
-        {128, 932}, {129, 949}, {130, 1361}, {134, 936}, {136, 950}, {161, 1253}, {162, 1254},
-        {163, 1258}, {177, 1255}, {178, 1256}, {186, 1257}, {204, 1251}, {222, 874}, {238, 1250}};
-    for (const auto& [set, cp] : kSets)
-        if (set == charset) return cp;
-    return 0;
-}
-
 // Records every substream may hold: encryption, code page, date system.
 bool readSettingRecord(Context& ctx, const Record& rec) {
     ByteReader r(rec.data);
     switch (rec.id) {
-    case id::FILEPASS:
+    case rid::kFilePass:
         throw TableError(TableErrc::Encrypted, ctx.path);
-    case id::CODEPAGE: {
+    case rid::kCodePage: {
         const std::uint16_t cp = r.u16();
         ctx.decoder.setCodePage(cp);
         ctx.book.codePage = cp;
         ctx.codePageSeen = true;
         return true;
     }
-    case id::FONT:
+    case rid::kFont:
         // [MS-XLS] 2.4.122 FONT bCharSet (BIFF5 and later): a workbook without
         // CODEPAGE is read in the code page of its fonts' character set
         // (Test_git_issue_411: Cyrillic fonts, no CODEPAGE).
         if (ctx.version >= 5 && !ctx.codePageSeen && rec.data.size() >= 13) {
-            if (const std::uint16_t cp = charsetCodePage(rec.data[12])) {
+            if (const std::uint16_t cp = biff::charsetCodePage(rec.data[12])) {
                 auto& counts = ctx.charsetCounts;
                 auto it = std::find_if(counts.begin(), counts.end(), [&](const auto& e) { return e.first == rec.data[12]; });
                 if (it == counts.end()) counts.emplace_back(rec.data[12], 1);
                 else ++it->second;
                 const auto best = std::max_element(counts.begin(), counts.end(),
                                                    [](const auto& a, const auto& b) { return a.second < b.second; });
-                ctx.decoder.setCodePage(charsetCodePage(best->first));
+                ctx.decoder.setCodePage(biff::charsetCodePage(best->first));
                 ctx.book.codePage = ctx.decoder.codePage();
             }
         }
+        [[fallthrough]];
+    case rid::kFont3:
+        if (ctx.keepLook) ctx.look.styles.fonts.push_back(biff::readOldFont(rec.data, ctx.version, ctx.decoder));
         return true;
-    case id::DATEMODE:
+    case rid::kFontColor2:  // BIFF2: the colour of the font before it
+        if (ctx.keepLook && !ctx.look.styles.fonts.empty()) ctx.look.styles.fonts.back().color = biff::fontColour(r.u16());
+        return true;
+    case rid::kDateMode:
         ctx.book.date1904 = r.u16() == 1;
         return true;
     default:
@@ -149,47 +164,35 @@ bool readSettingRecord(Context& ctx, const Record& rec) {
 }
 
 // Skips a nested substream (a chart inside a worksheet) up to its EOF.
-void skipSubstream(RecordCursor& cursor) {
+void skipSubstream(Context& ctx, RecordStream& stream) {
     int depth = 1;
-    while (depth > 0 && !cursor.atEnd()) {
-        const Record rec = cursor.next();
-        if (rec.id == id::BOF || rec.id == id::BOF2 || rec.id == id::BOF3 || rec.id == id::BOF4) ++depth;
-        else if (rec.id == id::EOF_) --depth;
+    while (depth > 0 && !stream.atEnd()) {
+        const Record rec = ctx.next(stream);
+        if (rid::isBof(rec.id)) ++depth;
+        else if (rec.id == rid::kEof) --depth;
     }
-}
-
-bool isBof(std::uint16_t rid) {
-    return rid == id::BOF || rid == id::BOF2 || rid == id::BOF3 || rid == id::BOF4;
 }
 
 // The cells of one worksheet substream, from after its BOF to its EOF (or the
 // end of the stream: some writers leave the last EOF out).
-void readWorksheet(Context& ctx, RecordCursor& cursor, Worksheet& sheet) {
+void readWorksheet(Context& ctx, RecordStream& stream, Worksheet& sheet) {
     ctx.pendingString = false;
     // Room for as many cells as the rest of the stream can hold (a cell
     // takes at least 6 bytes, inside a MULRK). Only what is filled costs memory;
     // growing by doubling would copy the cells several times.
-    sheet.cells.reserve(std::min<std::size_t>(cursor.remaining() / 6, std::size_t{65536} * 256));
-    const std::size_t streamSize = cursor.pos() + cursor.remaining();
-    while (!cursor.atEnd()) {
-        if (ctx.ticker) ctx.ticker->report(Step::Reading, cursor.pos(), streamSize);
-        const Record rec = cursor.next();
-        if (rec.id == id::EOF_) break;
-        if (isBof(rec.id)) {
-            skipSubstream(cursor);
+    sheet.cells.reserve(std::min<std::size_t>(stream.remaining() / 6, std::size_t{65536} * 256));
+    while (!stream.atEnd()) {
+        if (ctx.ticker) ctx.ticker->report(Step::Reading, stream.offset(), stream.size());
+        Record rec = ctx.next(stream);
+        if (rec.id == rid::kEof) break;
+        if (rid::isBof(rec.id)) {
+            skipSubstream(ctx, stream);
             continue;
         }
-        if (rec.id == id::LABEL && ctx.version < 8 && cursor.peekId() == id::CONTINUE) {
-            // A BIFF3-5 text longer than one record goes on in CONTINUE records.
-            std::vector<std::uint8_t> joined(rec.data.begin(), rec.data.end());
-            while (cursor.peekId() == id::CONTINUE) {
-                const auto more = cursor.next().data;
-                joined.insert(joined.end(), more.begin(), more.end());
-            }
-            readCellRecord(ctx, Record{rec.id, rec.offset, joined}, sheet);
-            continue;
-        }
+        // A text longer than one record goes on in CONTINUE records.
+        rec.data = biff::joined(rec, ctx.scratch);
         if (readCellRecord(ctx, rec, sheet)) continue;
+        if (ctx.keepLook && readSheetLookRecord(ctx, rec, sheet)) continue;
         if (ctx.version <= 4 && readStyleRecord(ctx, rec)) continue;
         readSettingRecord(ctx, rec);
     }
@@ -214,7 +217,8 @@ SheetEntry readBoundSheet(Context& ctx, const Record& rec) {
     e.offset = r.u32();
     e.visible = (r.u8() & 0x03) == 0;  // hsState: 1 hidden, 2 very hidden
     e.worksheet = r.u8() == 0;
-    e.name = ctx.version == 8 ? readUnicodeString(r, false) : readByteString(ctx, r, 1);
+    if (ctx.version == 8) e.name = biff::readShortString(r, r.u8());
+    else e.name = ctx.byteString(r, 1);
     return e;
 }
 
@@ -224,19 +228,23 @@ SheetEntry readBundleSheet(Context& ctx, const Record& rec) {
     SheetEntry e;
     e.offset = r.u32();
     r.u16();
-    e.name = readByteString(ctx, r, 1);
+    e.name = ctx.byteString(r, 1);
     return e;
 }
 
 // Workbook globals up to their EOF; returns the sheet directory.
-std::vector<SheetEntry> readGlobals(Context& ctx, RecordCursor& cursor) {
+std::vector<SheetEntry> readGlobals(Context& ctx, RecordStream& stream) {
     std::vector<SheetEntry> sheets;
-    while (!cursor.atEnd()) {
-        const Record rec = cursor.next();
-        if (rec.id == id::EOF_) break;
-        if (rec.id == id::SST && ctx.version == 8) readSst(ctx, cursor, rec);
-        else if (rec.id == id::BOUNDSHEET) sheets.push_back(readBoundSheet(ctx, rec));
-        else if (rec.id == id::BUNDLESHEET4) sheets.push_back(readBundleSheet(ctx, rec));
+    while (!stream.atEnd()) {
+        Record rec = ctx.next(stream);
+        if (rec.id == rid::kEof) break;
+        if (rec.id == rid::kSst && ctx.version == 8) {
+            readSharedStrings(ctx, stream, rec);
+            continue;
+        }
+        rec.data = biff::joined(rec, ctx.scratch);
+        if (rec.id == rid::kBoundSheet) sheets.push_back(readBoundSheet(ctx, rec));
+        else if (rec.id == rid::kBundleSheet4) sheets.push_back(readBundleSheet(ctx, rec));
         else if (!readStyleRecord(ctx, rec)) readSettingRecord(ctx, rec);
     }
     return sheets;
@@ -254,73 +262,84 @@ std::string baseName(const std::string& path) {
 }
 
 void readStream(Context& ctx, std::span<const std::uint8_t> stream) {
-    RecordCursor cursor(stream, ctx.path);
-    if (cursor.atEnd() || !isBof(cursor.peekId()))
+    RecordStream cursor(stream);
+    if (cursor.atEnd() || !rid::isBof(cursor.peekId()))
         throw TableError(TableErrc::NotWorkbook, ctx.path, "no BOF record at the start");
-    const Record bof = cursor.next();
+    const Record bof = ctx.next(cursor);
     ByteReader r(bof.data);
     const std::uint16_t vers = r.canRead(2) ? r.u16() : 0;
-    const std::uint16_t type = r.canRead(2) ? r.u16() : dt::Worksheet;
+    const std::uint16_t type = r.canRead(2) ? r.u16() : dt::kWorksheet;
     switch (bof.id) {
-    case id::BOF2: ctx.version = 2; break;
-    case id::BOF3: ctx.version = 3; break;
-    case id::BOF4: ctx.version = 4; break;
+    case rid::kBof2: ctx.version = 2; break;
+    case rid::kBof3: ctx.version = 3; break;
+    case rid::kBof4: ctx.version = 4; break;
     default: ctx.version = vers >= 0x0600 ? 8 : 5; break;
     }
     ctx.book.biffVersion = ctx.version;
+    ctx.keepLook = ctx.version <= 5 && !ctx.namesOnly;
     auto& book = ctx.book;
 
-    if (ctx.version >= 5 && type == dt::Globals) {
-        for (const auto& e : readGlobals(ctx, cursor)) {
+    if (ctx.version >= 5 && type == dt::kGlobals) {
+        const auto entries = readGlobals(ctx, cursor);
+        const int look = ctx.storeLook();
+        for (const auto& e : entries) {
             if (!e.worksheet) continue;
             Worksheet sheet;
             sheet.name = e.name;
             sheet.visible = e.visible;
+            sheet.look.look = look;
             cursor.seek(e.offset);
-            if (cursor.atEnd() || !isBof(cursor.peekId()))
+            if (cursor.atEnd() || !rid::isBof(cursor.peekId()))
                 ctx.broken("sheet \"" + e.name + "\" does not start with BOF at offset " + std::to_string(e.offset));
-            ByteReader sb(cursor.next().data);
+            ByteReader sb(ctx.next(cursor).data);
             sb.skip(2);
-            const std::uint16_t sheetType = sb.canRead(2) ? sb.u16() : dt::Worksheet;
-            if (sheetType == dt::Worksheet && !ctx.namesOnly) readWorksheet(ctx, cursor, sheet);
-            if (sheetType == dt::Worksheet || sheetType == 0) book.worksheets.push_back(std::move(sheet));
+            const std::uint16_t sheetType = sb.canRead(2) ? sb.u16() : dt::kWorksheet;
+            if (sheetType == dt::kWorksheet && !ctx.namesOnly) readWorksheet(ctx, cursor, sheet);
+            if (sheetType == dt::kWorksheet || sheetType == 0) book.worksheets.push_back(std::move(sheet));
         }
-    } else if (ctx.version == 4 && type == dt::Workspace) {
+    } else if (ctx.version == 4 && type == dt::kWorkspace) {
         // BIFF4 workbook: globals, then each sheet as its own BIFF4 substream.
         const auto entries = readGlobals(ctx, cursor);
         const auto globalXf = ctx.xfFormat;
         const auto globalFormats = ctx.formatsByOrder;
+        const Look globalLook = ctx.look;
         for (std::size_t next = 0; !cursor.atEnd();) {
-            const Record rec = cursor.next();
-            if (!isBof(rec.id)) continue;
+            const Record rec = ctx.next(cursor);
+            if (!rid::isBof(rec.id)) continue;
             const std::size_t i = next++;
             ByteReader sb(rec.data);
             sb.skip(2);
-            const std::uint16_t sheetType = sb.canRead(2) ? sb.u16() : dt::Worksheet;
-            if (sheetType != dt::Worksheet || ctx.namesOnly) {
-                if (sheetType == dt::Worksheet) {
+            const std::uint16_t sheetType = sb.canRead(2) ? sb.u16() : dt::kWorksheet;
+            if (sheetType != dt::kWorksheet || ctx.namesOnly) {
+                if (sheetType == dt::kWorksheet) {
                     Worksheet named;
                     named.name = i < entries.size() ? entries[i].name : "Sheet" + std::to_string(i + 1);
                     book.worksheets.push_back(std::move(named));
                 }
-                skipSubstream(cursor);
+                skipSubstream(ctx, cursor);
                 continue;
             }
             Worksheet sheet;
             sheet.name = i < entries.size() ? entries[i].name : "Sheet" + std::to_string(i + 1);
-            // Each sheet carries its own formats and XFs.
+            // Each sheet carries its own formats, fonts and XFs.
             ctx.xfFormat.clear();
             ctx.formatsByOrder.clear();
+            ctx.look = Look{};
+            ctx.attributeKeys.clear();
             readWorksheet(ctx, cursor, sheet);
             if (ctx.xfFormat.empty()) ctx.xfFormat = globalXf;
+            if (ctx.look.styles.cellStyles.empty() && ctx.look.attributeStyles.empty()) ctx.look = globalLook;
+            sheet.look.look = ctx.storeLook();
             book.worksheets.push_back(std::move(sheet));
             ctx.xfFormat = globalXf;
             ctx.formatsByOrder = globalFormats;
+            ctx.look = globalLook;
         }
-    } else if (type == dt::Worksheet || ctx.version <= 4) {
+    } else if (type == dt::kWorksheet || ctx.version <= 4) {
         Worksheet sheet;
         sheet.name = baseName(ctx.path);
-        if (type == dt::Worksheet && !ctx.namesOnly) readWorksheet(ctx, cursor, sheet);
+        if (type == dt::kWorksheet && !ctx.namesOnly) readWorksheet(ctx, cursor, sheet);
+        sheet.look.look = ctx.storeLook();
         book.worksheets.push_back(std::move(sheet));
     }
 }

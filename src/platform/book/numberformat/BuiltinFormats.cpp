@@ -66,4 +66,12 @@ bool isDateFormat(std::uint16_t format) {
     return format <= kLastBuiltinFormat && FormatCode(builtinDisplayCode(format)).isDateTime();
 }
 
+FormatKind builtinFormatKind(std::uint16_t format) {
+    // The East Asian locales' built-in dates and times, which have no code
+    // of their own here.
+    if ((format >= 27 && format <= 36) || (format >= 50 && format <= 58)) return FormatKind::Date;
+    const std::string_view code = builtinFormatString(format);
+    return code.empty() ? FormatKind::General : FormatCode(code).kind();
+}
+
 }  // namespace gridmont

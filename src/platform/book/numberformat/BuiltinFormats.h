@@ -7,6 +7,8 @@
 
 namespace gridmont {
 
+enum class FormatKind : std::uint8_t;  // FormatCode.h
+
 inline constexpr std::uint16_t kFormatGeneral = 0;
 inline constexpr std::uint16_t kFormatText = 49;
 inline constexpr std::uint16_t kLastBuiltinFormat = 49;
@@ -28,5 +30,10 @@ std::string_view builtinDisplayCode(std::uint16_t format);
 // Whether a built-in format shows a date or a time (as typed input suggests
 // them: 14, 18..22, also 15..17 and 45..47).
 bool isDateFormat(std::uint16_t format);
+
+// What a built-in format a file refers to without storing it shows: its
+// code's kind, Date for the East Asian date and time formats (27..36,
+// 50..58), General for a number without a built-in code.
+FormatKind builtinFormatKind(std::uint16_t format);
 
 }  // namespace gridmont

@@ -1,8 +1,8 @@
-#include "biff/reader/ExcelString.h"
+#include "biff/records/ExcelString.h"
 
-#include "biff/reader/ReaderErrors.h"
-#include "biff/reader/RecordIds.h"
-#include "biff/reader/RecordStream.h"
+#include "biff/records/ReaderErrors.h"
+#include "biff/records/RecordIds.h"
+#include "biff/records/RecordStream.h"
 #include "common/LittleEndian.h"
 #include "common/Utf8.h"
 

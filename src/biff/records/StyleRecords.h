@@ -1,5 +1,6 @@
-// The workbook globals' style records: FONT, FORMAT, XF and PALETTE
-// ([MS-XLS] 2.4.122, 2.4.126, 2.4.353, 2.4.188), read into plain structs
+// The style records: FONT, FORMAT, XF and PALETTE ([MS-XLS] 2.4.122,
+// 2.4.126, 2.4.353, 2.4.188; the FONT and XF layouts of BIFF2 to BIFF5 from
+// the OpenOffice "Excel File Format" documentation), read into plain structs
 // with the book's codes (colour indexes into the 56-entry palette, 57 for the
 // window colour; fill styles and border line styles as the book numbers
 // them; number formats by the index the file gives them).
@@ -77,5 +78,22 @@ CellStyleRecord readXf(std::span<const std::uint8_t> data, const StyleTables& ta
 // `current`.
 std::optional<std::array<std::uint32_t, 56>> readPalette(std::span<const std::uint8_t> data,
                                                          const std::array<std::uint32_t, 56>& current);
+
+class CodePageDecoder;
+
+// FONT of BIFF2 to BIFF5 (ids 0x0031, BIFF3-4 0x0231), the name in the
+// code page. BIFF2 keeps a font's colour in the FONTCOLOR record after it
+// (fontColour()).
+FontRecord readOldFont(std::span<const std::uint8_t> data, int version, CodePageDecoder& decoder);
+std::uint16_t fontColour(unsigned biffColour);
+
+// XF of BIFF2 to BIFF5 (0x0043, 0x0243, 0x0443, 0x00E0). `format` is the
+// index the version gives (BIFF2-4: the FORMAT record's position; BIFF5: its
+// id).
+CellStyleRecord readOldXf(std::span<const std::uint8_t> data, int version, const StyleTables& tables);
+
+// The style a BIFF2 cell record's three attribute bytes give (font, format,
+// alignment, borders, locked) when it does not name an XF.
+CellStyleRecord biff2CellStyle(std::uint8_t a0, std::uint8_t a1, std::uint8_t a2, const StyleTables& tables);
 
 }  // namespace gridmont::biff

@@ -1,4 +1,4 @@
-#include "biff/reader/ReaderErrors.h"
+#include "biff/records/ReaderErrors.h"
 
 #include <array>
 

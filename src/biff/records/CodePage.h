@@ -1,16 +1,23 @@
 // 8-bit strings of BIFF2 to BIFF5 workbooks are in the code page named by the
-// CODEPAGE record; this converts them to UTF-8 through iconv (glibc).
+// CODEPAGE record (or, without one, by the fonts' character set); this
+// converts them to UTF-8 through iconv (glibc).
 #pragma once
+
+#include "common/ByteReader.h"
 
 #include <cstdint>
 #include <span>
 #include <string>
 
-namespace gridmont::tables {
+namespace gridmont::biff {
 
 // The iconv name of a Windows/Mac code page number as CODEPAGE stores it
 // ([MS-XLS] 2.4.52); unknown numbers fall back to "CP1252".
 std::string iconvName(std::uint16_t codePage);
+
+// The Windows code page of a FONT record's character set; 0 for ANSI,
+// default, symbol and unknown sets.
+std::uint16_t charsetCodePage(std::uint8_t charset);
 
 class CodePageDecoder {
 public:
@@ -37,9 +44,9 @@ private:
     void* cd_ = nullptr;  // iconv_t
 };
 
-// Appends the UTF-8 form of a UTF-16 code unit sequence (BIFF8 strings),
-// joining surrogate pairs; lone surrogates become U+FFFD.
-void appendUtf16(std::span<const std::uint16_t> units, std::string& out);
-void appendCodePoint(std::uint32_t cp, std::string& out);
+// The 8-bit string of BIFF2 to BIFF5: a count of `countBytes` (1 or 2) bytes,
+// then the characters in the decoder's code page. A count past the record's
+// end keeps the characters that are there.
+std::string readByteString(CodePageDecoder& decoder, ByteReader& r, int countBytes);
 
-}  // namespace gridmont::tables
+}  // namespace gridmont::biff

@@ -1,5 +1,6 @@
-// BIFF8 record identifiers, named after the records of [MS-XLS] 2.4.
-// Shared by the workbook reader and writer so that ids are written once.
+// Record identifiers of every BIFF version, named after the records of
+// [MS-XLS] 2.4 (BIFF2 to BIFF4 from the OpenOffice "Excel File Format"
+// documentation). Shared by the readers and writers so that ids are written once.
 #pragma once
 
 #include <cstdint>
@@ -92,4 +93,45 @@ inline constexpr std::uint16_t kMergedCells = 0x00E5;
 inline constexpr std::uint16_t kNote = 0x001C;
 inline constexpr std::uint16_t kHLink = 0x01B8;
 
+// Records of BIFF2 to BIFF4 whose ids differ from BIFF5/BIFF8's (the others,
+// CODEPAGE, DATEMODE, FILEPASS, FONT, COLINFO, DEFCOLWIDTH, EOF, CONTINUE and
+// the cell records NUMBER .. STRING of BIFF3 and later, keep their ids).
+inline constexpr std::uint16_t kDimensions2 = 0x0000;
+inline constexpr std::uint16_t kBlank2 = 0x0001;
+inline constexpr std::uint16_t kInteger2 = 0x0002;
+inline constexpr std::uint16_t kNumber2 = 0x0003;
+inline constexpr std::uint16_t kLabel2 = 0x0004;
+inline constexpr std::uint16_t kBoolErr2 = 0x0005;
+inline constexpr std::uint16_t kFormula2 = 0x0006;  // also BIFF5/BIFF8 FORMULA
+inline constexpr std::uint16_t kString2 = 0x0007;
+inline constexpr std::uint16_t kRow2 = 0x0008;
+inline constexpr std::uint16_t kBof2 = 0x0009;
+inline constexpr std::uint16_t kFormat2 = 0x001E;  // BIFF2-3 FORMAT: the code only, numbered by order
+inline constexpr std::uint16_t kColWidth2 = 0x0024;
+inline constexpr std::uint16_t kDefaultRowHeight2 = 0x0025;
+inline constexpr std::uint16_t kXf2 = 0x0043;
+inline constexpr std::uint16_t kIxfe2 = 0x0044;
+inline constexpr std::uint16_t kFontColor2 = 0x0045;
+inline constexpr std::uint16_t kBundleSheet4 = 0x008F;
+inline constexpr std::uint16_t kFormula3 = 0x0206;
+inline constexpr std::uint16_t kBof3 = 0x0209;
+inline constexpr std::uint16_t kFont3 = 0x0231;
+inline constexpr std::uint16_t kXf3 = 0x0243;
+inline constexpr std::uint16_t kFormula4 = 0x0406;
+inline constexpr std::uint16_t kBof4 = 0x0409;
+inline constexpr std::uint16_t kXf4 = 0x0443;
+
+inline constexpr bool isBof(std::uint16_t id) { return id == kBof || id == kBof2 || id == kBof3 || id == kBof4; }
+
 }  // namespace gridmont::biff::rid
+
+namespace gridmont::biff::dt {
+
+// BOF substream types ([MS-XLS] 2.4.21 dt; BIFF2-4 use the same values).
+inline constexpr std::uint16_t kGlobals = 0x0005;
+inline constexpr std::uint16_t kWorksheet = 0x0010;
+inline constexpr std::uint16_t kChart = 0x0020;
+inline constexpr std::uint16_t kMacro = 0x0040;
+inline constexpr std::uint16_t kWorkspace = 0x0100;
+
+}  // namespace gridmont::biff::dt

@@ -1,11 +1,13 @@
-#include "platform/tables/CodePage.h"
+#include "biff/records/CodePage.h"
 #include "common/Utf8.h"
 
+#include <algorithm>
 #include <array>
+#include <utility>
 #include <cerrno>
 #include <iconv.h>
 
-namespace gridmont::tables {
+namespace gridmont::biff {
 
 namespace {
 
@@ -67,7 +69,7 @@ void CodePageDecoder::decode(std::span<const std::uint8_t> bytes, std::string& o
     if (ascii || !cd_) {
         // Fast path: ASCII is the same in every supported code page.
         if (ascii) out.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        else for (auto b : bytes) appendCodePoint(b < 0x80 ? b : 0xFFFD, out);
+        else for (auto b : bytes) appendUtf8(out, b < 0x80 ? b : 0xFFFDu);
         return;
     }
     auto cd = static_cast<iconv_t>(cd_);
@@ -83,7 +85,7 @@ void CodePageDecoder::decode(std::span<const std::uint8_t> bytes, std::string& o
         if (r == static_cast<std::size_t>(-1)) {
             if (errno == E2BIG) continue;
             // EILSEQ or EINVAL: one unmappable or incomplete byte.
-            appendCodePoint(0xFFFD, out);
+            appendUtf8(out, 0xFFFDu);
             ++in;
             --inLeft;
             iconv(cd, nullptr, nullptr, nullptr, nullptr);
@@ -91,20 +93,19 @@ void CodePageDecoder::decode(std::span<const std::uint8_t> bytes, std::string& o
     }
 }
 
-void appendCodePoint(std::uint32_t cp, std::string& out) { appendUtf8(out, cp); }
-
-void appendUtf16(std::span<const std::uint16_t> units, std::string& out) {
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        std::uint32_t u = units[i];
-        if (u >= 0xD800 && u < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-            units[i + 1] < 0xE000) {
-            u = 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00u);
-            ++i;
-        } else if (u >= 0xD800 && u < 0xE000) {
-            u = 0xFFFD;
-        }
-        appendCodePoint(u, out);
-    }
+std::uint16_t charsetCodePage(std::uint8_t charset) {
+    static constexpr std::pair<std::uint8_t, std::uint16_t> kSets[] = {
+        {128, 932}, {129, 949}, {130, 1361}, {134, 936}, {136, 950}, {161, 1253}, {162, 1254},
+        {163, 1258}, {177, 1255}, {178, 1256}, {186, 1257}, {204, 1251}, {222, 874}, {238, 1250}};
+    for (const auto& [set, cp] : kSets)
+        if (set == charset) return cp;
+    return 0;
 }
 
-}  // namespace gridmont::tables
+std::string readByteString(CodePageDecoder& decoder, ByteReader& r, int countBytes) {
+    const std::size_t count = countBytes == 1 ? r.u8() : r.u16();
+    // Some writers store fewer bytes than the count; keep what is there.
+    return decoder.decode(r.bytes(std::min(count, r.remaining())));
+}
+
+}  // namespace gridmont::biff
