@@ -259,7 +259,7 @@ public:
     TcxSpreadSheetBook& operator=(const TcxSpreadSheetBook&) = delete;
 
     // --- load and save ----------------------------------------------------
-    // "Invalid file %s name" when the file does not exist; "Invalid stream
+    // "Invalid file %1 name" (the path) when the file does not exist; "Invalid stream
     // format" when the format throws (the book is left with one empty sheet).
     // On success: first visible sheet active, formulas
     // recalculated, undo history empty. OnProgress reports 0..100.

@@ -154,7 +154,7 @@ using TcxProgressEvent = std::function<void(const void* sender, std::uint8_t per
 
 // The book's failures. Texts are fixed; see bookErrorText().
 enum class BookErrorCode {
-    InvalidFileName,        // "Invalid file %s name"
+    InvalidFileName,        // "Invalid file %1 name"
     InvalidStreamFormat,    // "Invalid stream format"
     InvalidPageNumber,      // "Invalid page number"
     SheetCaptionInvalid,    // "Sheet caption invalid or already exist"
@@ -171,7 +171,7 @@ class ESpreadSheetError : public Error {
 public:
     // The code's fixed text as the message.
     explicit ESpreadSheetError(BookErrorCode code) : ESpreadSheetError(code, std::string(bookErrorText(code)), {}) {}
-    // A composed message (texts with %s) and the detail for logs.
+    // A composed message (texts with %1, see fillMessage) and the detail for logs.
     ESpreadSheetError(BookErrorCode code, const std::string& message, std::string detail)
         : Error(message, std::move(detail)), code_(code) {}
     // The code's fixed text with a detail for logs.
