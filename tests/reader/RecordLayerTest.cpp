@@ -56,7 +56,9 @@ TEST(CellValues, FormulaResultForms) {
         const FormulaResult r = formulaResultAt(c.bytes.vec().data());
         EXPECT_EQ(r.kind, c.kind);
         EXPECT_EQ(r.value, c.value);
-        if (c.kind == Kind::Number) EXPECT_EQ(r.number, c.number);
+        if (c.kind == Kind::Number) {
+            EXPECT_EQ(r.number, c.number);
+        }
     }
     const Bytes boolErr{0x07, 0x01};
     const BoolErr e = boolErrAt(boolErr.vec().data());

@@ -129,7 +129,7 @@ TEST_P(ImportLook, FormatsFontsAndSizesSurviveTheImportAndSave) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, ImportLook, ::testing::Values(2, 5),
-                         [](const auto& info) { return "Biff" + std::to_string(info.param); });
+                         [](const auto& p) { return "Biff" + std::to_string(p.param); });
 
 }  // namespace
 }  // namespace gridmont::tables::test
