@@ -129,7 +129,7 @@ TEST_P(ImportLook, FormatsFontsAndSizesSurviveTheImportAndSave) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, ImportLook, ::testing::Values(2, 5),
-                         [](const auto& version) { return "Biff" + std::to_string(version.param); });
+                         [](const auto& p) { return "Biff" + std::to_string(p.param); });
 
 }  // namespace
 }  // namespace gridmont::tables::test
