@@ -12,7 +12,9 @@
 #include "platform/book/formula/Evaluation.h"
 #include "platform/book/formula/FormulaParser.h"
 #include "platform/book/formula/FunctionTable.h"
+#include "platform/book/formula/BiffExport.h"
 #include "platform/book/formula/Locale.h"
+#include "platform/book/formula/ReferenceAdjust.h"
 #include "platform/book/formula/Tokens.h"
 
 namespace gridmont {
@@ -63,108 +65,6 @@ struct AreaDependency {
     FormulaId id;
 };
 
-bool intersects(const CellRange& a, const CellRange& b) {
-    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
-}
-
-// How an insert or delete moves one axis of the sheet.
-struct Shift {
-    bool rows;       // true: row numbers move; false: column numbers move
-    int start, count;
-    int bandFirst, bandLast;  // span of the other axis the shift applies to
-    bool insert;
-    int limit() const { return rows ? kSheetRows - 1 : kSheetColumns - 1; }
-
-    static Shift from(const StructureEdit& e) {
-        const CellRange& r = e.range;
-        switch (e.mode) {
-        case ShiftMode::Rows: return {true, r.top, r.bottom - r.top + 1, 0, kSheetColumns - 1, e.insert};
-        case ShiftMode::Columns: return {false, r.left, r.right - r.left + 1, 0, kSheetRows - 1, e.insert};
-        case ShiftMode::Vertical: return {true, r.top, r.bottom - r.top + 1, r.left, r.right, e.insert};
-        case ShiftMode::Horizontal: return {false, r.left, r.right - r.left + 1, r.top, r.bottom, e.insert};
-        }
-        return {};
-    }
-
-    // A cell's coordinate along the axis; nullopt when it is deleted (or
-    // pushed off the sheet).
-    std::optional<int> moveCell(int along, int other) const {
-        if (other < bandFirst || other > bandLast) return along;
-        if (insert) {
-            if (along < start) return along;
-            if (along + count > limit()) return std::nullopt;
-            return along + count;
-        }
-        if (along < start) return along;
-        if (along < start + count) return std::nullopt;
-        return along - count;
-    }
-
-    // An area's span along the axis; nullopt when all of it is deleted. An
-    // area that only partly lies in the shifted band stays as it is.
-    std::optional<std::pair<int, int>> moveArea(int first, int last, int otherFirst, int otherLast) const {
-        if (otherFirst < bandFirst || otherLast > bandLast) return std::pair{first, last};
-        if (insert) {
-            if (first >= start) first += count;
-            if (last >= start) last += count;
-            if (first > limit()) return std::nullopt;
-            return std::pair{first, std::min(last, limit())};
-        }
-        const int end = start + count - 1;
-        if (first >= start && last <= end) return std::nullopt;
-        const int f = first < start ? first : (first > end ? first - count : start);
-        const int l = last < start ? last : (last > end ? last - count : start - 1);
-        return std::pair{f, l};
-    }
-};
-
-// Moves every relative reference of compiled tokens by a distance (Tokens.h:
-// references hold their target cell). A cell pushed off the sheet turns its
-// token into ptgRefErr / ptgAreaErr; a whole column or row keeps its extent.
-void offsetReferences(std::span<std::uint8_t> code, int dCol, int dRow) {
-    const auto inSheet = [](int col, int row) {
-        return col >= 0 && col < kSheetColumns && row >= 0 && row < kSheetRows;
-    };
-    for (std::size_t i = 0; i < code.size(); i += 1 + ptg::operandSize(code.data() + i)) {
-        const std::uint8_t t = code[i];
-        const bool is3d = t == ptg::Ref3d || t == ptg::Area3d;
-        if (t != ptg::Ref && t != ptg::Area && !is3d) continue;
-        std::uint8_t* q = code.data() + i + 1 + (is3d ? 2 : 0);
-        if (t == ptg::Ref || t == ptg::Ref3d) {
-            const std::uint16_t word = ptg::u16(q + 2);
-            const int row = ptg::u16(q) + (word & ptg::kRowRelative ? dRow : 0);
-            const int col = (word & 0xFF) + (word & ptg::kColRelative ? dCol : 0);
-            if (!inSheet(col, row)) {
-                code[i] = is3d ? ptg::RefErr3d : ptg::RefErr;
-                continue;
-            }
-            ptg::putU16(q, static_cast<std::uint16_t>(row));
-            ptg::putU16(q + 2, static_cast<std::uint16_t>((word & ~0xFF) | col));
-            continue;
-        }
-        int r1 = ptg::u16(q), r2 = ptg::u16(q + 2);
-        const std::uint16_t w1 = ptg::u16(q + 4), w2 = ptg::u16(q + 6);
-        int c1 = w1 & 0xFF, c2 = w2 & 0xFF;
-        const bool wholeColumns = r1 == 0 && r2 == kSheetRows - 1;
-        const bool wholeRows = c1 == 0 && c2 == kSheetColumns - 1;
-        if (!wholeColumns) {
-            r1 += w1 & ptg::kRowRelative ? dRow : 0;
-            r2 += w2 & ptg::kRowRelative ? dRow : 0;
-        }
-        if (!wholeRows) {
-            c1 += w1 & ptg::kColRelative ? dCol : 0;
-            c2 += w2 & ptg::kColRelative ? dCol : 0;
-        }
-        if (!inSheet(c1, r1) || !inSheet(c2, r2)) {
-            code[i] = is3d ? ptg::AreaErr3d : ptg::AreaErr;
-            continue;
-        }
-        ptg::putU16(q, static_cast<std::uint16_t>(r1));
-        ptg::putU16(q + 2, static_cast<std::uint16_t>(r2));
-        ptg::putU16(q + 4, static_cast<std::uint16_t>((w1 & ~0xFF) | c1));
-        ptg::putU16(q + 6, static_cast<std::uint16_t>((w2 & ~0xFF) | c2));
-    }
-}
 
 }  // namespace
 
@@ -259,6 +159,7 @@ struct FormulaEngine::Impl final : Evaluator {
     std::span<const std::uint8_t> codeOf(const Slot& s) const {
         return {code.data() + s.codeOffset, s.codeLength};
     }
+    std::span<std::uint8_t> codeSpan(const Slot& s) { return {code.data() + s.codeOffset, s.codeLength}; }
 
     void store(Slot& s, Value&& v) {
         if (s.value.kind == Value::Kind::Text) freeTexts.push_back(s.value.text);
@@ -475,7 +376,7 @@ struct FormulaEngine::Impl final : Evaluator {
             out = {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
                    std::max(a.bottom, b.bottom)};
         } else {
-            if (!intersects(a, b)) return Operand::err(ErrorValue::Null);
+            if (!rangesIntersect(a, b)) return Operand::err(ErrorValue::Null);
             out = {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
                    std::min(a.bottom, b.bottom)};
         }
@@ -836,7 +737,7 @@ struct FormulaEngine::Impl final : Evaluator {
             for (; it != cellDeps.end() && it->first <= last; ++it) markStale(it->second);
         }
         for (const auto& a : areaDeps)
-            if (a.sheet == sheet && intersects(a.range, c)) markStale(a.id);
+            if (a.sheet == sheet && rangesIntersect(a.range, c)) markStale(a.id);
     }
 
     void recalculate() {
@@ -867,163 +768,6 @@ struct FormulaEngine::Impl final : Evaluator {
         if (stale.capacity() > 4096) std::vector<FormulaId>().swap(stale);
         if (pending.capacity() > 4096) std::vector<SheetRange>().swap(pending);
     }
-
-    // ---- adjusting references ----
-
-    // Rewrites the references of one formula for a shift on `sheet`; true
-    // when anything changed.
-    bool adjustCode(Slot& s, int sheet, const Shift& sh) {
-        bool changedAny = false;
-        std::uint8_t* c = code.data() + s.codeOffset;
-        for (std::size_t i = 0; i < s.codeLength; i += 1 + ptg::operandSize(c + i)) {
-            std::uint8_t* p = c + i + 1;
-            const std::uint8_t t = c[i];
-            const bool is3d = t == ptg::Ref3d || t == ptg::Area3d;
-            if (t != ptg::Ref && t != ptg::Area && !is3d) continue;
-            if ((is3d ? ptg::u16(p) : s.sheet) != sheet) continue;
-            std::uint8_t* q = is3d ? p + 2 : p;
-            if (t == ptg::Ref || t == ptg::Ref3d) {
-                const int row = ptg::u16(q);
-                const std::uint16_t word = ptg::u16(q + 2);
-                const int col = word & 0xFF;
-                const auto moved = sh.rows ? sh.moveCell(row, col) : sh.moveCell(col, row);
-                if (!moved) {
-                    c[i] = is3d ? ptg::RefErr3d : ptg::RefErr;
-                    changedAny = true;
-                } else if (*moved != (sh.rows ? row : col)) {
-                    if (sh.rows) ptg::putU16(q, static_cast<std::uint16_t>(*moved));
-                    else ptg::putU16(q + 2, static_cast<std::uint16_t>((word & ~0xFF) | *moved));
-                    changedAny = true;
-                }
-            } else {
-                const int r1 = ptg::u16(q), r2 = ptg::u16(q + 2);
-                const std::uint16_t w1 = ptg::u16(q + 4), w2 = ptg::u16(q + 6);
-                const int c1 = w1 & 0xFF, c2 = w2 & 0xFF;
-                const auto moved = sh.rows ? sh.moveArea(r1, r2, c1, c2) : sh.moveArea(c1, c2, r1, r2);
-                if (!moved) {
-                    c[i] = is3d ? ptg::AreaErr3d : ptg::AreaErr;
-                    changedAny = true;
-                } else if (sh.rows && (moved->first != r1 || moved->second != r2)) {
-                    ptg::putU16(q, static_cast<std::uint16_t>(moved->first));
-                    ptg::putU16(q + 2, static_cast<std::uint16_t>(moved->second));
-                    changedAny = true;
-                } else if (!sh.rows && (moved->first != c1 || moved->second != c2)) {
-                    ptg::putU16(q + 4, static_cast<std::uint16_t>((w1 & ~0xFF) | moved->first));
-                    ptg::putU16(q + 6, static_cast<std::uint16_t>((w2 & ~0xFF) | moved->second));
-                    changedAny = true;
-                }
-            }
-        }
-        return changedAny;
-    }
-
-    // ---- BIFF8 export ----
-
-    // Copies the compiled form as BIFF8 tokens: ptgStr in its file layout,
-    // add-in function names as ptgNameX, and on every reference the class
-    // Excel gives it: value where an operator or a value argument takes it,
-    // array where an array argument does (through the operators between),
-    // reference elsewhere.
-    std::vector<std::uint8_t> biff(const Slot& s) const {
-        std::vector<std::uint8_t> out;
-        // Per operand on the (symbolic) stack: the offsets in `out` of the
-        // reference tokens whose class its consumer decides, and whether an
-        // operator stands between them (its operands are never references).
-        struct Pending {
-            std::vector<std::size_t> refs;
-            bool viaOperator = false;
-        };
-        std::vector<Pending> operands;
-        auto consume = [&](char cls) {
-            if (operands.empty()) return;
-            const Pending top = std::move(operands.back());
-            operands.pop_back();
-            if (cls == 'R' && !top.viaOperator) return;
-            for (std::size_t at : top.refs) {
-                std::uint8_t& b = out[at];
-                b = static_cast<std::uint8_t>((b & 0x1F) | (cls == 'A' ? 0x60 : ptg::kValueClass));
-            }
-        };
-        // An operator hands its operands' references on to its own consumer.
-        auto passOn = [&](std::size_t n, bool viaOperator) {
-            Pending merged;
-            merged.viaOperator = viaOperator;
-            for (std::size_t k = 0; k < n && !operands.empty(); ++k) {
-                merged.refs.insert(merged.refs.end(), operands.back().refs.begin(), operands.back().refs.end());
-                merged.viaOperator = merged.viaOperator || operands.back().viaOperator;
-                operands.pop_back();
-            }
-            operands.push_back(std::move(merged));
-        };
-        const auto c = codeOf(s);
-        const auto sheets = static_cast<std::uint16_t>(ctx.sheetCount());
-        for (std::size_t i = 0; i < c.size(); i += 1 + ptg::operandSize(c.data() + i)) {
-            const std::uint8_t t = c[i];
-            const std::uint8_t* p = c.data() + i + 1;
-            const std::size_t start = out.size();
-            switch (t) {
-            case ptg::Str: {
-                const std::u16string u = utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(p + 2), ptg::u16(p)));
-                const bool wide = std::any_of(u.begin(), u.end(), [](char16_t ch) { return ch > 0xFF; });
-                const std::size_t n = std::min<std::size_t>(u.size(), 255);
-                out.push_back(ptg::Str);
-                out.push_back(static_cast<std::uint8_t>(n));
-                out.push_back(wide ? 1 : 0);
-                for (std::size_t k = 0; k < n; ++k) {
-                    out.push_back(static_cast<std::uint8_t>(u[k]));
-                    if (wide) out.push_back(static_cast<std::uint8_t>(u[k] >> 8));
-                }
-                operands.emplace_back();
-                continue;
-            }
-            case ptg::NameX:
-                // [MS-XLS] 2.5.198.76 PtgNameX: the EXTERNSHEET entry after the
-                // sheets' names the add-in SUPBOOK; its EXTERNNAMEs follow the
-                // engine's order.
-                out.push_back(ptg::NameX);
-                out.resize(out.size() + 6, 0);
-                ptg::putU16(out.data() + start + 1, sheets);
-                ptg::putU16(out.data() + start + 3, static_cast<std::uint16_t>(ptg::u16(p) + 1));
-                operands.emplace_back();
-                continue;
-            case ptg::Func:
-            case ptg::FuncVar: {
-                const std::uint16_t number = ptg::u16(t == ptg::Func ? p : p + 1);
-                const TcxExcelFuncDefinition* def = findExcelFunction(number);
-                const std::size_t argc = t == ptg::Func ? def->argCount() : (p[0] & 0x7F);
-                for (std::size_t k = argc; k-- > 0;) {
-                    // The name of an add-in call keeps the reference class.
-                    const char cls = number == kExternalFunction ? (k == 0 ? 'R' : 'V') : def->argClass(k);
-                    consume(cls);
-                }
-                out.push_back(static_cast<std::uint8_t>((t & 0x1F) | ptg::kValueClass));
-                out.insert(out.end(), p, p + ptg::operandSize(c.data() + i));
-                operands.emplace_back();
-                continue;
-            }
-            default: break;
-            }
-            out.insert(out.end(), c.begin() + static_cast<std::ptrdiff_t>(i),
-                       c.begin() + static_cast<std::ptrdiff_t>(i + 1 + ptg::operandSize(c.data() + i)));
-            if (t >= ptg::Add && t <= ptg::Ne) {
-                passOn(2, true);
-            } else if (t >= ptg::Isect && t <= ptg::Range) {
-                consume('R'), consume('R');
-                operands.emplace_back();
-            } else if (t == ptg::Uplus || t == ptg::Uminus || t == ptg::Percent) {
-                passOn(1, true);
-            } else if (t == ptg::Paren) {
-                passOn(1, false);
-            } else if (t == ptg::Ref || t == ptg::Area || t == ptg::Ref3d || t == ptg::Area3d || t == ptg::Name ||
-                       t == ptg::RefErr || t == ptg::AreaErr || t == ptg::RefErr3d || t == ptg::AreaErr3d) {
-                operands.push_back({{start}, false});
-            } else {
-                operands.emplace_back();
-            }
-        }
-        consume('V');  // a cell formula's result is a value
-        return out;
-    }
 };
 
 FormulaEngine::FormulaEngine(FormulaContext& context) : d_(std::make_unique<Impl>(context)) {}
@@ -1053,7 +797,8 @@ FormulaId FormulaEngine::setFormula(int sheet, int col, int row, std::string_vie
     s.codeLength = static_cast<std::uint32_t>(d.code.size() - before);
     // [MS-XLS] 2.5.198.103 Rgce: at most 1800 bytes of tokens. The BIFF8
     // form is never longer than ours, so only long ones need measuring.
-    if (ok && s.codeLength > kMaxBiffTokens && d.biff(s).size() > kMaxBiffTokens) {
+    if (ok && s.codeLength > kMaxBiffTokens &&
+        exportBiffTokens(d.codeOf(s), d.ctx.sheetCount()).size() > kMaxBiffTokens) {
         d.code.resize(before);
         ok = false;
         local = {text.size(), "Formula too long"};
@@ -1176,7 +921,7 @@ FormulaAdjustment FormulaEngine::adjust(const StructureEdit& edit) {
             removeFormula(id);
             continue;
         }
-        const bool codeChanged = s.parsed && d.adjustCode(s, edit.sheet, sh);
+        const bool codeChanged = s.parsed && adjustReferences(d.codeSpan(s), s.sheet, edit.sheet, sh);
         const bool cellMoved = *along != (sh.rows ? s.row : s.col);
         if (cellMoved) {
             d.positions.erase(cellKey(s.sheet, s.col, s.row));
@@ -1256,7 +1001,7 @@ std::optional<CellRange> FormulaEngine::adjustedArea(const CellRange& area, cons
 
 std::vector<std::uint8_t> FormulaEngine::biffTokens(FormulaId id) const {
     if (!contains(id) || !d_->slots[id].parsed) return {};
-    return d_->biff(d_->slots[id]);
+    return exportBiffTokens(d_->codeOf(d_->slots[id]), d_->ctx.sheetCount());
 }
 
 std::uint64_t FormulaEngine::evaluationCount() const { return d_->evaluations; }

@@ -6,7 +6,8 @@
 // The book owns one engine and implements FormulaContext for it. The book's
 // formula cells hold a FormulaId; the engine keeps, per formula, its cell,
 // its compiled tokens and its cached value. Everything here runs on the one
-// user-interface thread.
+// user-interface thread. The reference adjuster is in ReferenceAdjust.*,
+// the BIFF8 export in BiffExport.*.
 #pragma once
 
 #include <cstdint>
