@@ -53,7 +53,7 @@ int runApplication(int argc, char** argv) {
 
     const QStringList args = QApplication::arguments();
     if (args.size() > 1) {
-        const QString path = args.at(1);
+        const QString& path = args.at(1);
         // Open once the event loop runs, so its questions have a window to sit on.
         QTimer::singleShot(0, window, [window, path] { window->openAtStart(path); });
     }

@@ -45,6 +45,7 @@ extern "C" void onBusError(int sig, siginfo_t* info, void* context) {
         const std::uintptr_t begin = slot.begin.load(), end = slot.end.load();
         if (begin == 0 || addr < begin || addr >= end) continue;
         const std::uintptr_t page = addr & ~(gPageSize - 1);
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): a page of the mapping, from the fault address
         void* zeros = ::mmap(reinterpret_cast<void*>(page), end - page, PROT_READ,
                              MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
         if (zeros == MAP_FAILED) break;

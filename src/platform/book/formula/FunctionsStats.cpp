@@ -355,7 +355,7 @@ Operand evalSumif(Evaluator& ev, const Args& args) {
     }
     double sum = 0;
     for (const auto& [dc, dr] : hits) {
-        const Operand v = ev.cellAt(target.sheet, target.range.left + dc, target.range.top + dr);
+        Operand v = ev.cellAt(target.sheet, target.range.left + dc, target.range.top + dr);
         if (v.kind == Kind::Error) return v;
         if (v.kind == Kind::Number) sum += v.number;
     }
