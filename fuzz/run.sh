@@ -4,6 +4,9 @@
 # when present, the shared corpus. Usage: fuzz/run.sh [SECONDS [TARGET...]]
 # (targets: container_fuzz probe_fuzz biff_fuzz; default all).
 # What a target learns stays in build-fuzz/fuzz-corpus-TARGET for the next run.
+# An input counts as a hang after 60 s: the table engine's largest seeds take
+# a second under the sanitizers, and ten times that on a machine busy with
+# other work, which a shorter limit reported as hangs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -37,6 +40,6 @@ for target in "${targets[@]}"; do
   mkdir -p "$work"
   echo "== $target for ${seconds}s"
   "$build/fuzz/$target" "$work" "$seeds" -max_total_time="$seconds" -max_len=131072 \
-    -rss_limit_mb=1024 -timeout=10 -print_final_stats=1 -artifact_prefix="$build/$target-" 2>&1 | tail -n 12 || status=1
+    -rss_limit_mb=1024 -timeout=60 -print_final_stats=1 -artifact_prefix="$build/$target-" 2>&1 | tail -n 12 || status=1
 done
 exit $status

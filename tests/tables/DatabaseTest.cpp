@@ -209,6 +209,32 @@ TEST(DatabaseNames, HeadingsDifferingOnlyInCaseAreQueried) {
     std::filesystem::remove(path);
 }
 
+// Sheets whose names differ only in case are one table name to SQL: the
+// later one takes a suffix, listed as such, so each sheet's rows can be read
+// (and "dup" is not silently the other sheet). The import keeps the sheets'
+// own names.
+TEST(DatabaseNames, SheetsDifferingOnlyInCaseAreTablesOfTheirOwn) {
+    BiffBuilder b(8);
+    b.workbook({{"Dup", [](BiffBuilder& sh) { writeCells(sh, {{0, 0, s("Which")}, {1, 0, s("first")}}); }},
+                {"dup", [](BiffBuilder& sh) { writeCells(sh, {{0, 0, s("Which")}, {1, 0, s("second")}}); }},
+                {"DUP1", [](BiffBuilder& sh) { writeCells(sh, {{0, 0, s("Which")}, {1, 0, s("third")}}); }}},
+               [](BiffBuilder& g) { writeStyles(g); });
+    const std::string path = writeTemp(b.bytes(), "dup.xls");
+    EXPECT_EQ(tableNames(path), (std::vector<std::string>{"Dup", "dup1", "DUP11"}));
+    Connection connection;
+    connection.setConnectionString(makeConnectionString(path));
+    Query q(connection);
+    for (const auto& [table, which] : {std::pair{"Dup", "first"}, {"dup1", "second"}, {"DUP11", "third"}}) {
+        SCOPED_TRACE(table);
+        q.setSql(selectAllSql(table));
+        q.open();
+        ASSERT_EQ(q.recordCount(), 1u);
+        EXPECT_EQ(q.text(0, 0), which);
+    }
+    connection.close();
+    std::filesystem::remove(path);
+}
+
 TEST_F(Database, UnreadableFileFailsNamingIt) {
     Connection c;
     c.setConnectionString(makeConnectionString("/nonexistent/none.xls"));

@@ -95,9 +95,7 @@ int authorize(void* self, int action, const char* a1, const char*, const char*, 
 
 std::vector<std::string> tableNames(const std::string& path) {
     const Workbook book = readWorkbook(path, ReadMode::NamesOnly);
-    std::vector<std::string> names;
-    for (const auto& s : book.worksheets) names.push_back(s.name);
-    return names;
+    return tableNamesOf(book);
 }
 
 std::string makeConnectionString(const std::string& path) {
@@ -176,7 +174,11 @@ void Connection::open() {
     const ConnectionSettings settings = parseConnectionString(connectionString_);
     auto book = std::make_unique<Workbook>(readWorkbook(settings.dataSource, ReadMode::Values, &progress_));
     tables_.clear();
-    for (const auto& sheet : book->worksheets) tables_.push_back(makeTable(*book, sheet));
+    const std::vector<std::string> names = tableNamesOf(*book);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        tables_.push_back(makeTable(*book, book->worksheets[i]));
+        tables_.back().name = names[i];
+    }
     loaded_.assign(tables_.size(), false);
     workbook_ = std::move(book);
 }

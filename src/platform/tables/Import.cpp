@@ -180,8 +180,8 @@ std::string sheetCaption(const std::string& tableName, const TcxSpreadSheetBook&
 }
 
 ImportResult importWorkbook(const std::string& path, TcxSpreadSheetBook& book) {
-    // The table list, then the connection (read-only) to the same file.
-    const std::vector<std::string> names = tableNames(path);
+    // The connection (read-only) to the file; its tables are the worksheets
+    // in sheet order.
     Connection connection;
     connection.setConnectionString(makeConnectionString(path));
     connection.open();
@@ -195,14 +195,17 @@ ImportResult importWorkbook(const std::string& path, TcxSpreadSheetBook& book) {
     } end{book};
     // Dates typed into the book read back in the file's date system.
     book.setDate1904(wb.date1904);
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        selectAllSql(names[i]);  // a name holding "]" cannot be queried: refused here
-        const Table* table = i < connection.tables().size() ? &connection.tables()[i] : nullptr;
+    for (std::size_t i = 0; i < connection.tables().size(); ++i) {
+        const Table& table = connection.tables()[i];
+        selectAllSql(table.name);  // a name holding "]" cannot be queried: refused here
+        // The sheet keeps its own name (the table's may carry a suffix that
+        // only tells it apart from another sheet's in queries).
+        const std::string& name = wb.worksheets[i].name;
         const int index = static_cast<int>(i);
-        if (i == 0) book.renameSheet(0, sheetCaption(names[i], book, 0));
-        else book.appendSheet(sheetCaption(names[i], book, index));
-        if (table && i < wb.worksheets.size()) result.cells += importTable(wb, wb.worksheets[i], *table, book, index);
-        if (i < wb.worksheets.size()) applySheetLook(wb.worksheets[i], book.sheet(index));
+        if (i == 0) book.renameSheet(0, sheetCaption(name, book, 0));
+        else book.appendSheet(sheetCaption(name, book, index));
+        result.cells += importTable(wb, wb.worksheets[i], table, book, index);
+        applySheetLook(wb.worksheets[i], book.sheet(index));
         // A hidden worksheet stays hidden (the sheet list of DAO shows it all the same).
         if (i < wb.worksheets.size() && !wb.worksheets[i].visible) book.setSheetVisible(index, false);
         ++result.sheets;

@@ -74,6 +74,22 @@ bool fieldTypeFromDeclared(std::string_view decl, FieldType& out) {
     return false;
 }
 
+bool UniqueNames::take(const std::string& name) { return used_.insert(lowerAscii(name)).second; }
+
+std::string UniqueNames::unique(const std::string& name) {
+    if (take(name)) return name;
+    for (int n = 1;; ++n)
+        if (std::string candidate = name + std::to_string(n); take(candidate)) return candidate;
+}
+
+std::vector<std::string> tableNamesOf(const Workbook& book) {
+    UniqueNames used;
+    std::vector<std::string> names;
+    names.reserve(book.worksheets.size());
+    for (const auto& sheet : book.worksheets) names.push_back(used.unique(sheet.name));
+    return names;
+}
+
 Table makeTable(const Workbook& book, const Worksheet& sheet) {
     Table t;
     t.name = sheet.name;
@@ -105,8 +121,8 @@ Table makeTable(const Workbook& book, const Worksheet& sheet) {
     // (SQL names do): a heading that repeats an earlier one takes the lowest
     // numeric suffix that makes it unique ("Total", "total1"), and a
     // generated name that a heading already uses takes "_1", "_2", ...
-    std::unordered_set<std::string> used;  // lower-case
-    const auto take = [&used](const std::string& name) { return used.insert(lowerAscii(name)).second; };
+    UniqueNames used;
+    const auto take = [&used](const std::string& name) { return used.take(name); };
     t.fields.resize(width);
     for (std::size_t c = 0; c < width; ++c) {
         auto& f = t.fields[c];
@@ -116,10 +132,7 @@ Table makeTable(const Workbook& book, const Worksheet& sheet) {
             f.generated = true;
             continue;
         }
-        if (take(f.name)) continue;
-        const std::string base = f.name;
-        for (int n = 1; !take(f.name = base + std::to_string(n)); ++n) {
-        }
+        f.name = used.unique(f.name);
     }
     for (std::size_t c = 0; c < width; ++c) {
         auto& f = t.fields[c];

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace gridmont::tables {
@@ -43,8 +44,27 @@ struct Table {
     std::size_t headingCells = 0;
 };
 
-// Builds the table of one worksheet.
+// Builds the table of one worksheet; its name is the sheet's (see
+// tableNamesOf for the names a connection gives).
 Table makeTable(const Workbook& book, const Worksheet& sheet);
+
+// Names that must differ without regard to case, as SQL names do: a name
+// that repeats an earlier one takes the lowest numeric suffix that makes it
+// unique ("Total", "total1").
+class UniqueNames {
+public:
+    // Claims `name`; false when it (in any case) is taken already.
+    bool take(const std::string& name);
+    // `name`, or `name` with the lowest suffix not taken yet; claimed.
+    std::string unique(const std::string& name);
+
+private:
+    std::unordered_set<std::string> used_;  // lower-case
+};
+
+// The table names of the worksheets, in sheet order: the sheet names, made
+// unique as above (sheets "Dup" and "dup" are the tables Dup and dup1).
+std::vector<std::string> tableNamesOf(const Workbook& book);
 
 // A cell value as text: numbers in the shortest form that reads back to the
 // same double ("1234.5", "42", "1E-07"), dates and times as

@@ -192,8 +192,10 @@ void renderFraction(const Section& s, double a, const Locale& l, Writer& w) {
     }
     std::string ip, fp;
     numfmt::fixedParts(whole, 0, ip, fp);
-    // A whole number shows no fraction; a pure fraction no zero before it.
-    const bool noFraction = mixed && num == 0;
+    // A whole number shows no fraction unless the numerator asks for a
+    // zero ("0 0/0" shows "3 0/1"); a pure fraction no zero before it.
+    const bool noFraction =
+        mixed && num == 0 && std::find(numPlaces.begin(), numPlaces.end(), '0') == numPlaces.end();
     if (ip == "0" && num != 0) ip.clear();
     IntegerDigits wholePart(ip, wholeDigits, s.grouping, l.groupSeparator());
     bool wholeWritten = false;
@@ -248,7 +250,9 @@ void renderNumber(const Section& s, double a, const Locale& l, const FormatOptio
     const int exp10 = s.hasExponent ? exponentFor(s, a) : 0;
     std::string ip, fp;
     numfmt::fixedParts(a, s.fracDigits, ip, fp);
-    if (ip == "0") ip.clear();
+    // A zero integer part shows only in '0' places; a mantissa with no
+    // point keeps its digit ("#E+0" shows 0 as "0E+0").
+    if (ip == "0" && !(s.hasExponent && !s.hasPoint)) ip.clear();
     // A negative number that rounds to zero keeps its minus ("-0.00"), as
     // in Excel.
     if (negative) w.add('-');

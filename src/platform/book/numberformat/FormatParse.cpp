@@ -266,6 +266,26 @@ void resolveDate(Section& s) {
     });
 }
 
+// A fixed denominator ("?/10", "# ??/100", "?/105"): its zeros were read as
+// digit placeholders; they join the literal digits before and after them,
+// so that the denominator is one literal starting at `at`.
+void joinDenominator(std::vector<Token>& t, std::size_t at) {
+    auto isDigitText = [](const std::string& s) {
+        return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    while (at + 1 < t.size() && isDigitText(t[at].text)) {
+        Token& k = t[at + 1];
+        if (k.kind == Tok::Digit && k.ch == '0') {
+            t[at].text += '0';
+        } else if (k.kind == Tok::Literal && !k.text.empty() && k.text[0] >= '0' && k.text[0] <= '9') {
+            t[at].text += k.text;
+        } else {
+            break;
+        }
+        t.erase(t.begin() + static_cast<std::ptrdiff_t>(at + 1));
+    }
+}
+
 // A number section: the first point, the first exponent and the fraction
 // bar count; a comma between digits groups thousands, one after the last
 // digit divides by 1000; the rest is literal.
@@ -292,6 +312,7 @@ void resolveNumber(Section& s) {
             next != t.end() && (next->kind == Tok::Digit ||
                                 (next->kind == Tok::Literal && next->text[0] >= '1' && next->text[0] <= '9'));
         s.fraction = digitsBefore && digitsAfter;
+        if (s.fraction && next->kind == Tok::Literal) joinDenominator(t, static_cast<std::size_t>(next - t.begin()));
     }
     bool seenSlash = false;
     for (std::size_t i = 0; i < t.size(); ++i) {
