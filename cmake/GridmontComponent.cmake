@@ -30,10 +30,9 @@ function(gridmont_test name dir)
     return()
   endif()
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main gridmont_test_warnings)
-  # Tests are built with the same warnings, but a warning in a test (often
-  # from GoogleTest's own macros, e.g. -Wshadow in parameter-name lambdas)
-  # does not fail the build: -Werror guards the code we ship.
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main gridmont_warnings)
+  # Tests are built with the same warnings, and -Werror fails them as it
+  # fails the code we ship: a warning in a test often hides a real fault.
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE
     GRIDMONT_SHARED_DIR="${CMAKE_SOURCE_DIR}/../shared"

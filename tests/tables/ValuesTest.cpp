@@ -296,7 +296,8 @@ TEST(Values, DamagedRecordIsNamedInHexadecimal) {
     BiffBuilder b(5);
     b.worksheet([](BiffBuilder& s) { s.number(0, 0, 1.0); });
     Bytes bytes = b.bytes();
-    bytes.resize(bytes.size() - 6);  // the EOF and the end of the NUMBER record (0x0203) go
+    ASSERT_GT(bytes.size(), 6u);
+    bytes.erase(bytes.end() - 6, bytes.end());  // the EOF and the end of the NUMBER record (0x0203) go
     try {
         readWorkbook(bytes, "cut.xls");
         FAIL() << "no error";

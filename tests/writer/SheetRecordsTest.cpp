@@ -119,7 +119,9 @@ TEST(SheetRecords, SizesInPixelsAtScreenScales) {
         SCOPED_TRACE(testing::Message() << "scale " << c.scale << ", " << c.pixels << " px");
         EXPECT_EQ(w.defColWidthChars(c.pixels), c.defColWidth);
         EXPECT_EQ(w.colInfoWidth(c.pixels), c.colInfo);
-        if (c.rowTwips) EXPECT_EQ(w.rowHeightTwips(c.pixels), c.rowTwips);
+        if (c.rowTwips) {
+            EXPECT_EQ(w.rowHeightTwips(c.pixels), c.rowTwips);
+        }
     }
 }
 
