@@ -107,7 +107,7 @@ public:
         record(0x00E0, d);
     }
     // Column widths in 1/256 of a character: COLINFO (BIFF3+), COLWIDTH (BIFF2).
-    void columnWidth(std::uint8_t first, std::uint8_t last, std::uint16_t width, bool hidden = false) {
+    void columnWidth(std::uint8_t first, std::uint8_t last, std::uint16_t width, bool hide = false) {
         Bytes d;
         if (version_ == 2) {
             d = {first, last};
@@ -119,12 +119,12 @@ public:
         u16(d, last);
         u16(d, width);
         u16(d, 0);
-        u16(d, hidden ? 1 : 0);
+        u16(d, hide ? 1 : 0);
         u16(d, 0);
         record(0x007D, d);
     }
     // ROW with a height in twips set by hand, or hidden (BIFF3+).
-    void row(std::uint16_t r, std::uint16_t twips, bool hidden = false) {
+    void row(std::uint16_t r, std::uint16_t twips, bool hide = false) {
         Bytes d;
         u16(d, r);
         u16(d, 0);
@@ -137,7 +137,7 @@ public:
         }
         u16(d, twips);
         u32(d, 0);
-        u32(d, 0x0100 | 0x40 | (hidden ? 0x20 : 0));
+        u32(d, 0x0100 | 0x40 | (hide ? 0x20 : 0));
         record(0x0208, d);
     }
     // MERGEDCELLS with one range (inclusive).
