@@ -10,7 +10,9 @@ if [ "${1:-}" = "--sanitize" ]; then
   export BUILD_DIR=${BUILD_DIR:-build-sanitize}
   tools/build.sh -DGRIDMONT_WERROR=ON -DGRIDMONT_BUILD_APP=OFF -DGRIDMONT_SANITIZE=ON
   # Any report ends the test that caused it; leaks count as reports.
-  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+  # SIGBUS is left to the program: its guard against truncated mapped files
+  # handles it as in a normal build (a test checks that a foreign one kills).
+  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:handle_sigbus=0}
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 else
   export BUILD_DIR=${BUILD_DIR:-build}

@@ -145,8 +145,10 @@ std::uint16_t TcxXLSExportProvider::ColorIndex(std::uint32_t color, Use use) {
 int TcxXLSExportProvider::BuildFontRecord(const TcxExportCellStyle& style) {
     const std::u16string name = utf8ToUtf16(style.fontName());
     std::vector<std::uint8_t> data(16 + 2 * name.size(), 0);
-    // Heights outside 1..409 points are not valid in a FONT record.
-    storeU16(data.data(), static_cast<std::uint16_t>(std::clamp(style.FontSize, 1, 409) * 20));
+    // Heights outside 1..409 points are not valid in a FONT record. (The
+    // packed field is copied first: a reference to it would be misaligned.)
+    const std::int32_t points = style.FontSize;
+    storeU16(data.data(), static_cast<std::uint16_t>(std::clamp(points, 1, 409) * 20));
     storeU16(data.data() + 2, static_cast<std::uint16_t>(((style.FontStyle & kFontItalic) ? 2 : 0) |
                                                          ((style.FontStyle & kFontStrikeOut) ? 8 : 0)));
     storeU16(data.data() + 4, ColorIndex(style.FontColor, Use::Font));

@@ -8,6 +8,18 @@ gridmont=$1
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# Waits until process $1 catches SIGINT (bit 1 of SigCgt), so that the signal
+# reaches the query and not a program still starting (slow under the
+# sanitizers or on a busy machine).
+catching_sigint() {
+  local mask
+  for _ in $(seq 200); do
+    mask=$(awk '/^SigCgt:/ {print $2}' "/proc/$1/status" 2>/dev/null)
+    [ -n "$mask" ] && (( (16#$mask >> 1) & 1 )) && return 0
+    sleep 0.05
+  done
+  return 1
+}
 
 # The smallest workbook: a BIFF5 worksheet holding nothing (BOF, EOF).
 printf '\x09\x08\x08\x00\x00\x05\x10\x00\x00\x00\x00\x00\x0a\x00\x00\x00' >"$dir/empty.xls"
@@ -17,7 +29,8 @@ endless='WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c)'
 for sql in "$endless SELECT count(*) FROM c" "$endless SELECT x FROM c"; do
   "$gridmont" query "$dir/empty.xls" "$sql" >"$dir/out" 2>"$dir/err" &
   pid=$!
-  sleep 0.3
+  catching_sigint "$pid" || fail "no SIGINT handler after 10 s: $sql"
+  sleep 0.2
   kill -INT "$pid"
   timeout 5 tail --pid="$pid" -f /dev/null || { kill -KILL "$pid"; fail "Ctrl+C did not stop: $sql"; }
   wait "$pid"; rc=$?
