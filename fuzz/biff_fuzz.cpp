@@ -8,17 +8,19 @@
 //   memory file by name as a workbook on disk is.
 // Every input either works or fails with the system's own errors; any other
 // exception, a crash, an out-of-bounds read or a hang is a finding.
+#include "biff/reader/ExcelFileReader.h"
 #include "biff/records/ExcelString.h"
 #include "biff/records/ReaderErrors.h"
 #include "biff/records/RecordIds.h"
 #include "biff/records/RecordStream.h"
-#include "biff/reader/ExcelFileReader.h"
 #include "biff/writer/BookWriter.h"
 #include "platform/book/Book.h"
 #include "platform/tables/Database.h"
 #include "platform/tables/Import.h"
 #include "platform/tables/TableError.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -26,8 +28,6 @@
 #include <span>
 #include <sstream>
 #include <string>
-#include <sys/mman.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -51,8 +51,7 @@ void walkRecords(std::span<const std::uint8_t> bytes) {
                 total += text.size();
             }
         } catch (const ReaderError&) {
-        } catch (const gridmont::ReadPastEnd&) {
-        }
+        } catch (const gridmont::ReadPastEnd&) {}
     }
     sink = total;
 }
@@ -119,13 +118,11 @@ void readTables(const std::uint8_t* data, std::size_t size) {
                     for (std::size_t c = 0; c < query.fields().size(); ++c) textBytes += query.fieldText(c).size();
         }
         sink = textBytes;
-    } catch (const TableError&) {
-    }
+    } catch (const TableError&) {}
     try {
         gridmont::TcxSpreadSheetBook book;
         importWorkbook(path, book);
-    } catch (const gridmont::Error&) {
-    }
+    } catch (const gridmont::Error&) {}
 }
 
 }  // namespace

@@ -22,11 +22,11 @@ TEST(CellValues, RkForms) {
         double value;
     };
     const Case cases[] = {
-        {0x3FF00000u, 1.0},                // the high bits of 1.0
-        {0x3FF00001u, 0.01},               // ... divided by 100
-        {0x000003E6u, 249.0},              // integer 249
-        {0x000003E7u, 2.49},               // integer 249 / 100
-        {0xFFFFFFFEu, -1.0},               // a negative integer keeps its sign
+        {0x3FF00000u, 1.0},                                // the high bits of 1.0
+        {0x3FF00001u, 0.01},                               // ... divided by 100
+        {0x000003E6u, 249.0},                              // integer 249
+        {0x000003E7u, 2.49},                               // integer 249 / 100
+        {0xFFFFFFFEu, -1.0},                               // a negative integer keeps its sign
         {static_cast<std::uint32_t>(-400) | 0x03u, -1.0},  // -100 / 100
     };
     for (const auto& c : cases) {

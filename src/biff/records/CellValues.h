@@ -33,7 +33,7 @@ inline BoolErr boolErrAt(const std::uint8_t* p) { return {p[1] != 0, p[0]}; }
 struct FormulaResult {
     enum class Kind : std::uint8_t {
         Number,
-        Text,       // the text follows in a STRING record
+        Text,  // the text follows in a STRING record
         Bool,
         Error,
         EmptyText,  // an empty text result

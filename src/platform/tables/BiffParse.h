@@ -39,7 +39,7 @@ struct Context {
     bool codePageSeen = false;
     std::vector<std::pair<std::uint8_t, int>> charsetCounts;
     // What an older workbook keeps of its look (Workbook::looks), while
-    // its globals or sheet are read; only for BIFF2-5 and a full read.
+    // its globals or sheet are read; only for a full read.
     bool keepLook = false;
     Look look;
     // BIFF2 cells' own attribute bytes (a0 & 0x40, a1, a2) and the style
@@ -70,7 +70,7 @@ struct Context {
 };
 
 // Column widths, row heights, hidden rows and columns, merged ranges and
-// the sheet's default sizes (BIFF2-5, kept for the import); returns false
+// the sheet's default sizes (kept for the import); returns false
 // when `rec` is none of them.
 bool readSheetLookRecord(Context& ctx, const Record& rec, Worksheet& sheet);
 

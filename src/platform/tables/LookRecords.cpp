@@ -60,19 +60,13 @@ bool readSheetLookRecord(Context& ctx, const Record& rec, Worksheet& sheet) {
         if (row.custom || row.hidden) look.rows.push_back(row);
         return true;
     }
-    case rid::kDefColWidth:
-        look.defaultColumnWidth = r.u16();
-        return true;
-    case rid::kStandardWidth:
-        look.standardWidth = r.u16();
-        return true;
+    case rid::kDefColWidth: look.defaultColumnWidth = r.u16(); return true;
+    case rid::kStandardWidth: look.standardWidth = r.u16(); return true;
     case rid::kDefaultRowHeight:  // options, height
         r.skip(2);
         look.defaultRowHeight = r.u16() & 0x7FFF;
         return true;
-    case rid::kDefaultRowHeight2:
-        look.defaultRowHeight = r.u16() & 0x7FFF;
-        return true;
+    case rid::kDefaultRowHeight2: look.defaultRowHeight = r.u16() & 0x7FFF; return true;
     case rid::kMergedCells: {
         if (ctx.version < 5) return false;
         const std::size_t count = std::min<std::size_t>(r.u16(), r.remaining() / 8);
@@ -86,8 +80,7 @@ bool readSheetLookRecord(Context& ctx, const Record& rec, Worksheet& sheet) {
         }
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 

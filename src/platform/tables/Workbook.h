@@ -51,11 +51,12 @@ struct CellRecord {
 };
 static_assert(sizeof(CellRecord) == 16);
 
-// What an older workbook (BIFF2 to BIFF5) stores of its look besides the
-// values, kept for the import into the book: number format codes, fonts
-// and cell styles (XF), and per sheet the column widths, row heights,
-// hidden rows and columns and merged ranges. BIFF8 workbooks are loaded by
-// the book's own reader and leave these empty.
+// What a workbook stores of its look besides the values, kept for the
+// import of older workbooks into the book: number format codes, fonts and
+// cell styles (XF), and per sheet the column widths, row heights, hidden
+// rows and columns and merged ranges. (Excel 97 workbooks are opened by the
+// book's own reader; a file the probe calls older may still hold BIFF8
+// records.)
 struct Look {
     // FORMAT records by index (BIFF2-4: their position; BIFF5: their id).
     std::vector<biff::FormatRecord> formats;
@@ -97,7 +98,7 @@ struct Worksheet {
     std::string name;  // the sheet's name, unique without regard to case (a later repeat takes a suffix: "dup1")
     bool visible = true;  // false for a hidden sheet (BOUNDSHEET hsState)
     std::vector<CellRecord> cells;  // sorted by row, then column; no duplicates
-    SheetLook look;  // BIFF2-5 only
+    SheetLook look;
 };
 
 struct Workbook {
@@ -107,7 +108,7 @@ struct Workbook {
     std::uint16_t codePage = 1252;
     std::vector<std::string> strings;    // texts of Text cells (UTF-8)
     std::vector<Worksheet> worksheets;   // in sheet order; charts and macro sheets are left out
-    std::vector<Look> looks;             // BIFF2-5: the style tables the sheets refer to
+    std::vector<Look> looks;             // the style tables the sheets refer to
 };
 
 // Reads the workbook at `path`. Throws TableError naming the file: CannotOpen,

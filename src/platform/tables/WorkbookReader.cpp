@@ -85,7 +85,9 @@ bool readStyleRecord(Context& ctx, const Record& rec) {
     case rid::kXf:
         r.skip(2);
         ctx.xfFormat.push_back(ctx.formatOfId(r.u16()));
-        if (ctx.keepLook) ctx.look.styles.cellStyles.push_back(biff::readOldXf(rec.data, 5, ctx.look.styles));
+        if (ctx.keepLook)
+            ctx.look.styles.cellStyles.push_back(ctx.version == 8 ? biff::readXf(rec.data, ctx.look.styles)
+                                                                  : biff::readOldXf(rec.data, 5, ctx.look.styles));
         return true;
     default:
         return false;
@@ -150,7 +152,9 @@ bool readSettingRecord(Context& ctx, const Record& rec) {
         }
         [[fallthrough]];
     case rid::kFont3:
-        if (ctx.keepLook) ctx.look.styles.fonts.push_back(biff::readOldFont(rec.data, ctx.version, ctx.decoder));
+        if (ctx.keepLook)
+            ctx.look.styles.fonts.push_back(ctx.version == 8 ? biff::readFont(rec.data)
+                                                             : biff::readOldFont(rec.data, ctx.version, ctx.decoder));
         return true;
     case rid::kFontColor2:  // BIFF2: the colour of the font before it
         if (ctx.keepLook && !ctx.look.styles.fonts.empty()) ctx.look.styles.fonts.back().color = biff::fontColour(r.u16());
@@ -276,7 +280,9 @@ void readStream(Context& ctx, std::span<const std::uint8_t> stream) {
     default: ctx.version = vers >= 0x0600 ? 8 : 5; break;
     }
     ctx.book.biffVersion = ctx.version;
-    ctx.keepLook = ctx.version <= 5 && !ctx.namesOnly;
+    // Kept for every version: a file the probe calls older may still hold
+    // BIFF8 records (an Excel 95 "Book" stream written by another program).
+    ctx.keepLook = !ctx.namesOnly;
     auto& book = ctx.book;
 
     if (ctx.version >= 5 && type == dt::kGlobals) {
