@@ -21,7 +21,6 @@ constexpr std::uint32_t kCentralHeader = 0x02014b50;
 constexpr std::uint32_t kEndOfCentral = 0x06054b50;
 constexpr std::uint32_t kDataDescriptor = 0x08074b50;  // [APPNOTE] 4.3.9
 constexpr std::size_t kLocalFixed = 30;
-constexpr std::size_t kCentralFixed = 46;
 constexpr std::size_t kEndFixed = 22;
 constexpr std::uint16_t kFlagDataDescriptor = 0x0008;
 constexpr std::uint16_t kMethodStored = 0;

@@ -296,8 +296,10 @@ std::optional<ErrorValue> valuesOf(Evaluator& ev, const Operand& arg, Matrix& ou
     }
     if (arg.kind == Kind::Union) return ErrorValue::Ref;
     const SheetRange& r = arg.ref;
-    const std::size_t rows = static_cast<std::size_t>(r.range.bottom - r.range.top + 1);
-    const std::size_t cols = static_cast<std::size_t>(r.range.right - r.range.left + 1);
+    const int height = r.range.bottom - r.range.top + 1;
+    const int width = r.range.right - r.range.left + 1;
+    const std::size_t rows = static_cast<std::size_t>(height);
+    const std::size_t cols = static_cast<std::size_t>(width);
     // Arrays of whole columns would cost memory for empty cells: Excel's own
     // limit for one array is far below that.
     if (rows * cols > (std::size_t{1} << 22)) return ErrorValue::Num;

@@ -328,7 +328,7 @@ Operand evalT(Evaluator& ev, const Args& args) {
 // VALUE: a text read the way typed input reads numbers, percentages, dates
 // and times; #VALUE! for any other text.
 Operand evalValue(Evaluator& ev, const Args& args) {
-    const Operand s = args[0].isReference() ? ev.scalar(args[0]) : args[0];
+    Operand s = args[0].isReference() ? ev.scalar(args[0]) : args[0];
     if (s.kind == Kind::Error) return s;
     if (s.kind == Kind::Number) return s;
     if (s.kind == Kind::Empty || s.kind == Kind::Missing) return Operand::num(0);

@@ -78,11 +78,13 @@ std::string numberText(double value, char decimalSeparator) {
         out += digits;
     } else if (exponent + 1 >= n) {
         out += digits;
-        out.append(static_cast<std::size_t>(exponent + 1 - n), '0');
+        const int zeros = exponent + 1 - n;
+        out.append(static_cast<std::size_t>(zeros), '0');
     } else {
-        out.append(digits, 0, static_cast<std::size_t>(exponent + 1));
+        const int whole = exponent + 1;
+        out.append(digits, 0, static_cast<std::size_t>(whole));
         out += decimalSeparator;
-        out.append(digits, static_cast<std::size_t>(exponent + 1));
+        out.append(digits, static_cast<std::size_t>(whole));
     }
     return out;
 }
