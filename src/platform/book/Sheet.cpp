@@ -83,7 +83,7 @@ TcxBookSheet::Chunk* TcxBookSheet::ChunkPool::take() {
     return new (chunk) Chunk();  // every slot None
 }
 
-std::size_t TcxBookSheet::ChunkPool::storageBytes() const { return heldBytes_ + free_.capacity() * sizeof(free_[0]); }
+std::size_t TcxBookSheet::ChunkPool::storageBytes() const { return heldBytes_ + free_.capacity() * sizeof(void*); }
 
 void TcxBookSheet::dropChunk(Column& c, std::size_t ci) {
     chunkPool_.give(c.chunks[ci]);
@@ -619,7 +619,7 @@ void TcxBookSheet::removeRows(int at, int n, bool releaseFormulas) {
 std::size_t TcxBookSheet::storageBytes() const {
     std::size_t bytes = columns_.capacity() * sizeof(Column);
     for (const Column& c : columns_) {
-        bytes += c.chunks.capacity() * sizeof(c.chunks[0]);
+        bytes += c.chunks.capacity() * sizeof(void*);  // chunk pointers
     }
     bytes += chunkPool_.storageBytes();
     return bytes + texts_.storageBytes();

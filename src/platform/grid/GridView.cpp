@@ -571,12 +571,13 @@ std::string GridView::filterText() const {
             if (f.values.size() == 1) {
                 part(name + (f.values[0].kind == ValueKind::Null ? " is blank" : " = " + filterValueText(f.values[0].view())));
             } else {
-                std::string list;
-                for (const OwnedValue& v : f.values) {
-                    if (!list.empty()) list += ", ";
-                    list += filterValueText(v.view());
+                std::string list = name + " in (";
+                for (std::size_t i = 0; i < f.values.size(); ++i) {
+                    if (i > 0) list += ", ";
+                    list += filterValueText(f.values[i].view());
                 }
-                part(name + " in (" + list + ")");
+                list += ')';
+                part(list);
             }
         }
         for (const Condition& cond : f.conditions) {
