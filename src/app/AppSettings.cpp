@@ -22,7 +22,7 @@ QString mainCaption() {
 }
 
 QString siteAddress() {
-    const QString fromEnvironment = qEnvironmentVariable(kSiteAddressVariable).trimmed();
+    QString fromEnvironment = qEnvironmentVariable(kSiteAddressVariable).trimmed();
     if (!fromEnvironment.isEmpty()) return fromEnvironment;
     return QString::fromLatin1(kDefaultSiteAddress);
 }

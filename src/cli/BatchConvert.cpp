@@ -445,6 +445,7 @@ int runBatchConvert(const BatchOptions& options, const OutputFormat& format, std
         }
         if (running.empty()) continue;
         std::vector<pollfd> polls;
+        polls.reserve(running.size());
         for (const auto& c : running) polls.push_back(pollfd{c.fd, POLLIN, 0});
         const int ready = ::poll(polls.data(), polls.size(), 100);
         if (ready <= 0) {

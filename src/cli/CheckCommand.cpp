@@ -3,6 +3,7 @@
 // columns, and each column's name and type ("Numeric", "Date/Time", "Text",
 // "Currency").
 #include "cli/Commands.h"
+#include "cli/Json.h"
 #include "cli/Messages.h"
 #include "platform/tables/Database.h"
 #include "platform/tables/TableError.h"
@@ -16,24 +17,9 @@ namespace gridmont::cli {
 namespace {
 
 void jsonString(std::ostream& out, std::string_view s) {
-    out << '"';
-    for (unsigned char c : s) {
-        switch (c) {
-        case '"': out << "\\\""; break;
-        case '\\': out << "\\\\"; break;
-        case '\n': out << "\\n"; break;
-        case '\r': out << "\\r"; break;
-        case '\t': out << "\\t"; break;
-        default:
-            if (c < 0x20) {
-                static const char* hex = "0123456789abcdef";
-                out << "\\u00" << hex[c >> 4] << hex[c & 15];
-            } else {
-                out << static_cast<char>(c);
-            }
-        }
-    }
-    out << '"';
+    std::string text;
+    appendJsonString(text, s);
+    out << text;
 }
 
 // The summary of one file's table; `several` when it is one of several

@@ -2,6 +2,7 @@
 // does (probe, then the book's load) and prints its non-blank cells row by
 // row.
 #include "cli/Commands.h"
+#include "cli/Json.h"
 #include "cli/Messages.h"
 
 #include "biff/reader/ExcelFileReader.h"
@@ -38,6 +39,12 @@ public:
         buf_.push_back(c);
         return *this;
     }
+    // `s` as a JSON string, quotes included (the command line's one JSON writer).
+    Out& json(std::string_view s) {
+        appendJsonString(buf_, s);
+        if (buf_.size() >= kFlushAt) flush();
+        return *this;
+    }
     void flush() {
         os_.write(buf_.data(), static_cast<std::streamsize>(buf_.size()));
         buf_.clear();
@@ -65,7 +72,8 @@ void number(Out& out, double v) {
 const std::vector<std::string>& columnNames() {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> v;
-        for (int c = 0; c < kSheetColumns; ++c) v.push_back(biff::columnLetters(static_cast<unsigned>(c)));
+        v.reserve(kSheetColumns);
+        for (int c = 0; c < kSheetColumns; ++c) v.push_back(columnLetters(c));
         return v;
     }();
     return names;
@@ -78,29 +86,7 @@ void cellRef(Out& out, int col, int row) {
     out << std::string_view(buf, static_cast<std::size_t>(r.ptr - buf));
 }
 
-void jsonString(Out& out, std::string_view s) {
-    out << '"';
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c >= 0x20 && c != '"' && c != '\\') continue;
-        out << s.substr(start, i - start);
-        start = i + 1;
-        switch (c) {
-        case '"': out << "\\\""; break;
-        case '\\': out << "\\\\"; break;
-        case '\n': out << "\\n"; break;
-        case '\r': out << "\\r"; break;
-        case '\t': out << "\\t"; break;
-        default: {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\u%04x", c);
-            out << std::string_view(esc);
-        }
-        }
-    }
-    out << s.substr(start) << '"';
-}
+void jsonString(Out& out, std::string_view s) { out.json(s); }
 
 // Tabs, line breaks and backslashes escaped so that one cell stays one line.
 void plainText(Out& out, std::string_view s) {
@@ -172,11 +158,11 @@ void dumpSheetJson(Out& out, TcxSpreadSheetBook& book, int index) {
     jsonString(out, sheet.name());
     out << ", \"visible\": " << (sheet.visible() ? "true" : "false") << ", \"merged\": [";
     bool first = true;
-    for (const CellRange& m : sheet.mergedRanges()) {  // right and bottom exclusive
+    for (const CellRange& m : sheet.mergedRanges()) {
         out << (first ? "\"" : ", \"");
         cellRef(out, m.left, m.top);
         out << ':';
-        cellRef(out, m.right - 1, m.bottom - 1);
+        cellRef(out, m.right, m.bottom);
         out << '"';
         first = false;
     }

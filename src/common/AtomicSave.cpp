@@ -135,7 +135,8 @@ std::string resolveLinks(const std::string& path, const std::string& shown) {
         const ssize_t n = ::readlink(current.c_str(), target.data(), target.size());
         if (n < 0) throw failed(shown, errno);
         target.resize(static_cast<std::size_t>(n));
-        current = !target.empty() && target[0] == '/' ? target : folderOf(current) + "/" + target;
+        if (target.empty() || target[0] != '/') target = folderOf(current).append("/").append(target);
+        current = std::move(target);
     }
 }
 

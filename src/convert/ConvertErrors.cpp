@@ -1,5 +1,7 @@
 #include "convert/ConvertErrors.h"
 
+#include "common/MessageText.h"
+
 #include <array>
 #include <string_view>
 #include <utility>
@@ -16,11 +18,10 @@ constexpr std::array<std::pair<ConvertErrorCode, std::string_view>, 3> kMessages
 }  // namespace
 
 std::string convertErrorText(ConvertErrorCode code, const std::string& arg) {
-    std::string text = "Conversion failed";
+    std::string_view text = "Conversion failed";
     for (const auto& [c, message] : kMessages)
         if (c == code) text = message;
-    if (const auto at = text.find("%1"); at != std::string::npos) text.replace(at, 2, arg);
-    return text;
+    return fillMessage(text, {arg});
 }
 
 }  // namespace gridmont::convert

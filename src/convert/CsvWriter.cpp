@@ -99,7 +99,8 @@ std::vector<std::string> csvSheetPaths(const IcxSpreadSheetBook& book, const std
             name += bad ? '_' : c;
         }
         if (name.find_first_not_of('.') == std::string::npos) std::replace(name.begin(), name.end(), '.', '_');
-        std::string file = stem + "-" + name;
+        std::string file = stem;
+        file.append("-").append(name);
         auto lower = [](std::string s) {
             for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             return s;

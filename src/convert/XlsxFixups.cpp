@@ -1,6 +1,7 @@
 #include "convert/XlsxFixups.h"
 
 #include "common/Error.h"
+#include "platform/book/CellGeometry.h"
 
 #include <charconv>
 #include <cmath>
@@ -110,14 +111,11 @@ private:
 
     // The book's cell named by the element's r="A1" attribute.
     std::optional<TcxSSCellRec> cellAt(std::string_view head) const {
-        std::size_t i = kCell.size();
-        int col = 0, row = 0;
-        for (; i < head.size() && head[i] >= 'A' && head[i] <= 'Z'; ++i) col = col * 26 + (head[i] - 'A' + 1);
-        for (; i < head.size() && head[i] >= '0' && head[i] <= '9' && row <= kSheetRows; ++i)
-            row = row * 10 + (head[i] - '0');
-        if (i >= head.size() || head[i] != '"' || col < 1 || col > kSheetColumns || row < 1 || row > kSheetRows)
-            return std::nullopt;
-        return sheet_.cell(col - 1, row - 1);
+        const std::size_t end = head.find('"', kCell.size());
+        if (end == std::string_view::npos) return std::nullopt;
+        const auto at = parseCellName(head.substr(kCell.size(), end - kCell.size()));
+        if (!at) return std::nullopt;
+        return sheet_.cell(at->col, at->row);
     }
 
     const IcxBookSheet& sheet_;

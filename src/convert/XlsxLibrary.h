@@ -26,6 +26,7 @@ namespace gridmont::convert {
     X(format_set_right_color) X(format_set_bottom_color) X(lxw_strerror)
 
 struct XlsxLibrary {
+// NOLINTNEXTLINE(bugprone-macro-parentheses): `name` is a declarator here
 #define GRIDMONT_XLSX_MEMBER(name) decltype(&::name) name = nullptr;
     GRIDMONT_XLSX_FUNCTIONS(GRIDMONT_XLSX_MEMBER)
 #undef GRIDMONT_XLSX_MEMBER

@@ -403,8 +403,7 @@ private:
         constexpr int kBandRows = 64;
         std::vector<CellRange> kept;
         std::vector<std::vector<std::uint32_t>> bands(kSheetRows / kBandRows);
-        for (const CellRange& m : sheet_.mergedRanges()) {  // right and bottom exclusive
-            const CellRange r{m.left, m.top, m.right - 1, m.bottom - 1};
+        for (const CellRange& r : sheet_.mergedRanges()) {
             if (r.right < r.left || r.bottom < r.top || (r.left == r.right && r.top == r.bottom)) continue;
             const auto band = [](int row) {
                 return static_cast<std::size_t>(std::clamp(row, 0, kSheetRows - 1) / kBandRows);
@@ -532,7 +531,7 @@ private:
         if (t.data() != escaped_.data()) escaped_.assign(t);
         if (characterCount(escaped_) > kMaxCellText)
             throw EConvertError(ConvertErrorCode::TextTooLong,
-                                sheet_.name() + "!" + columnLetters(c.Col) + std::to_string(c.Row + 1));
+                                sheet_.name() + "!" + cellName(c.Col, c.Row));
         return escaped_;
     }
 

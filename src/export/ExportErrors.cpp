@@ -1,5 +1,7 @@
 #include "export/ExportErrors.h"
 
+#include "common/MessageText.h"
+
 #include <array>
 
 namespace gridmont::gridexport {
@@ -26,12 +28,6 @@ constexpr std::array kGridTexts = {
     GridText{GridExportErrc::NoView, "Grid view does not exist"},
 };
 
-std::string withArgument(std::string_view text, const std::string& arg) {
-    std::string s(text);
-    if (const auto at = s.find("%1"); at != std::string::npos) s.replace(at, 2, arg);
-    return s;
-}
-
 }  // namespace
 
 std::string_view exportDataText(ExportDataErrc code) {
@@ -47,7 +43,7 @@ std::string_view gridExportText(GridExportErrc code) {
 }
 
 EcxExportData::EcxExportData(ExportDataErrc code, const std::string& arg, std::string detail)
-    : Error(withArgument(exportDataText(code), arg), std::move(detail)), code_(code) {}
+    : Error(fillMessage(exportDataText(code), {arg}), std::move(detail)), code_(code) {}
 
 EcxGridExport::EcxGridExport(GridExportErrc code, std::string detail)
     : Error(std::string(gridExportText(code)), std::move(detail)), code_(code) {}

@@ -6,6 +6,7 @@
 
 #include "common/Error.h"
 #include "export/ExportErrors.h"
+#include "platform/book/CellGeometry.h"
 #include "platform/grid/GridView.h"
 
 #include <cmath>
@@ -18,7 +19,7 @@ namespace {
 constexpr int kIndentWidth = 16;
 constexpr int kExpandSignWidth = 17;
 constexpr int kGroupTextWidth = 130;  // the text column of a grid without header columns
-constexpr std::size_t kSheetRows = 65536;
+constexpr std::size_t kRowsOfASheet = kSheetRows;
 
 std::uint32_t rgbOf(const grid::Rgb& c) {
     return rgb(c.r, c.g, c.b);
@@ -98,7 +99,7 @@ public:
             p_.SetColumnWidthPx(levels_ + static_cast<int>(i), view_.column(header_[i]).width);
         if (textColumn) p_.SetColumnWidthPx(levels_, kGroupTextWidth);
 
-        const std::size_t written = std::min(lines, kSheetRows);
+        const std::size_t written = std::min(lines, kRowsOfASheet);
         headerLine();
         for (std::size_t i = 0; i < view_.lineCount() && i + 1 < written; ++i) {
             const int row = static_cast<int>(i + 1);
@@ -109,7 +110,7 @@ public:
             case grid::LineKind::GroupFooter: groupFooterLine(row, line); break;
             }
         }
-        if (view_.footerVisible() && lines <= kSheetRows) footerLine(static_cast<int>(lines - 1));
+        if (view_.footerVisible() && lines <= kRowsOfASheet) footerLine(static_cast<int>(lines - 1));
         // The grid draws vertical lines, so the last column closes each line.
         if (lastCol_ >= 0)
             for (std::size_t row = 0; row < written; ++row) {
@@ -267,7 +268,7 @@ std::string withExtension(const std::string& fileName, const std::string& extens
 
 std::string leftOutMessage(const TcxGridExportResult& result) {
     if (result.linesLeftOut() == 0) return {};
-    return "The grid has " + grouped(result.lines) + " lines; an Excel worksheet holds " + grouped(kSheetRows) +
+    return "The grid has " + grouped(result.lines) + " lines; an Excel worksheet holds " + grouped(kRowsOfASheet) +
            ". The last " + grouped(result.linesLeftOut()) + " lines were left out of " + result.fileName + ".";
 }
 

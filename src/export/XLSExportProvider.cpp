@@ -8,6 +8,7 @@
 #include "common/Utf8.h"
 #include "export/ExportErrors.h"
 #include "platform/book/Book.h"
+#include "platform/book/CellGeometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,9 +18,6 @@
 namespace gridmont::gridexport {
 
 namespace {
-
-constexpr int kMaxColumns = 256;
-constexpr int kMaxRows = 65536;
 
 std::uint64_t bitsOf(double v) {
     std::uint64_t bits;
@@ -116,8 +114,8 @@ std::u16string TcxXLSExportProvider::SheetNameFor(const std::string& fileName) {
 // --- sheet and range ------------------------------------------------------------------
 
 void TcxXLSExportProvider::SetSheetSize(int columns, int rows, bool gridLines) {
-    columnCount_ = std::min(columns, kMaxColumns);
-    rowCount_ = rows > kMaxRows - 1 ? kMaxRows : rows;
+    columnCount_ = std::min(columns, kSheetColumns);
+    rowCount_ = rows > kSheetRows - 1 ? kSheetRows : rows;
     gridLines_ = gridLines;
     cells_.Allocate(columnCount_, rowCount_);
 }
@@ -132,7 +130,7 @@ bool TcxXLSExportProvider::inSheet(int col, int row) const {
 }
 
 void TcxXLSExportProvider::SetColumnWidthPx(int col, int pixels) {
-    if (col < 0 || col >= kMaxColumns) return;
+    if (col < 0 || col >= kSheetColumns) return;
     const double width = std::nearbyint(std::max(pixels, 0) * 36.6 / std::max(settings_.screenScale, 1.0));
     std::uint8_t data[11] = {};  // [MS-XLS] 2.4.53 ColInfo, without its last reserved byte
     storeU16(data, static_cast<std::uint16_t>(col));
@@ -143,7 +141,7 @@ void TcxXLSExportProvider::SetColumnWidthPx(int col, int pixels) {
 }
 
 void TcxXLSExportProvider::SetRowHeightPx(int row, int pixels) {
-    if (row < 0 || row >= kMaxRows - 1) return;
+    if (row < 0 || row >= kSheetRows - 1) return;
     const double height =
         std::nearbyint(std::max(pixels, 0) * 20 / (1.325 * std::max(settings_.screenScale, 1.0)));
     std::uint8_t data[16] = {};  // [MS-XLS] 2.4.221 Row
@@ -213,10 +211,10 @@ void TcxXLSExportProvider::CopyStyle(int col, int row, int sourceCol, int source
 void TcxXLSExportProvider::ApplyStyleSpan(int col, int row, int rowSpan, int colSpan, int styleIndex) {
     checkSheet();
     // Column 255 and row 65535 are refused here, even for a single cell.
-    if (col < 0 || row < 0 || col >= kMaxColumns - 1 || row >= kMaxRows - 1) return;
+    if (col < 0 || row < 0 || col >= kSheetColumns - 1 || row >= kSheetRows - 1) return;
     if (rowSpan < 1 || colSpan < 1) return;
-    const int rows = std::min(rowSpan, kMaxRows - row);
-    const int cols = std::min(colSpan, kMaxColumns - col);
+    const int rows = std::min(rowSpan, kSheetRows - row);
+    const int cols = std::min(colSpan, kSheetColumns - col);
     if (rows == 1 && cols == 1) {
         ApplyStyle(col, row, styleIndex);
         return;
@@ -234,9 +232,9 @@ void TcxXLSExportProvider::ApplyStyleSpan(int col, int row, int rowSpan, int col
 
 void TcxXLSExportProvider::AddMergedRange(int col, int row, int rowSpan, int colSpan) {
     // A range that is not on a sheet would make MERGEDCELLS invalid.
-    if (col < 0 || row < 0 || col >= kMaxColumns || row >= kMaxRows || rowSpan < 1 || colSpan < 1) return;
-    const int lastRow = row + std::min(rowSpan, kMaxRows - row) - 1;
-    const int lastCol = col + std::min(colSpan, kMaxColumns - col) - 1;
+    if (col < 0 || row < 0 || col >= kSheetColumns || row >= kSheetRows || rowSpan < 1 || colSpan < 1) return;
+    const int lastRow = row + std::min(rowSpan, kSheetRows - row) - 1;
+    const int lastCol = col + std::min(colSpan, kSheetColumns - col) - 1;
     merges_.push_back({static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(lastRow),
                        static_cast<std::uint16_t>(col), static_cast<std::uint16_t>(lastCol)});
 }

@@ -16,7 +16,6 @@
 namespace gridmont::app::test {
 namespace {
 
-using gridmont::testing::cellName;
 using gridmont::testing::sameSnapshot;
 using gridmont::testing::snapshot;
 

@@ -131,7 +131,7 @@ TEST_F(EditFormatCellsTest, ConfirmAppliesEveryPageToTheSelection) {
 
     for (int col = 1; col <= 2; ++col)
         for (int row = 1; row <= 2; ++row)
-            choices.expectOn(book.sheet(0).cellStyle(col, row), gridmont::testing::cellName(col, row).c_str());
+            choices.expectOn(book.sheet(0).cellStyle(col, row), gridmont::cellName(col, row).c_str());
     EXPECT_EQ(book.sheet(0).cellStyleId(0, 0), book.defaultStyleId()) << "outside the selection";
     EXPECT_EQ(book.displayText(0, 1, 1), "50.00%");
     ASSERT_EQ(book.undoCount(), 1);
@@ -162,7 +162,7 @@ TEST_F(EditFormatCellsTest, ChoicesSurviveSaveAndReload) {
     loaded.loadFromFile(path, format);
     for (int col = 1; col <= 2; ++col)
         for (int row = 1; row <= 2; ++row)
-            choices.expectOn(loaded.sheet(0).cellStyle(col, row), gridmont::testing::cellName(col, row).c_str());
+            choices.expectOn(loaded.sheet(0).cellStyle(col, row), gridmont::cellName(col, row).c_str());
     EXPECT_EQ(loaded.displayText(0, 1, 1), "50.00%");
     EXPECT_EQ(loaded.displayText(0, 2, 2), "text");
     EXPECT_EQ(loaded.sheet(0).cellStyle(0, 0), loaded.defaultStyle());

@@ -3,6 +3,7 @@
 // engine. Files are written by our own Save, or taken from the shared corpus
 // (those tests skip when it is absent).
 #include "ShellFixture.h"
+#include "fixtures/OddityFiles.h"
 #include "support/Records.h"
 
 #include "app/WorkbookFormat.h"
@@ -183,6 +184,52 @@ TEST_F(OpenCheckTest, ImportKeepsTheDataWhenATableNameIsNoValidCaption) {
     EXPECT_EQ(preview()->cxssbImportXL()->tabCaptions(),
               QStringList{QStringLiteral("ExcelDataReader__src_TestData_as3xls_BIFF2").left(31)});
     EXPECT_FALSE(book().displayText(0, 0, 0).empty());
+}
+
+// The same paths on files the tests write themselves (tests/fixtures), so
+// they run without the corpus.
+TEST_F(OpenCheckTest, FixtureExcel4FlatFileAsksAndNoLeavesEverything) {
+    const QString path = QString::fromStdString(
+        fixtures::fixtureFile("excel4_flat_worksheet.xls", fixtures::excel4FlatWorksheet()));
+    dialogs.answers = {Answer::No};
+    dialogs.openPaths = {path};
+    window->miOpenClick();
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0].caption, QStringLiteral("Older version format"));
+    EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("which has Excel 4.0 format.")));
+    EXPECT_EQ(preview(), nullptr);
+    EXPECT_EQ(window->state().currentFileName, QString());
+}
+
+TEST_F(OpenCheckTest, FixtureExcel95ImportKeepsTheHiddenSheetHidden) {
+    const QString path = QString::fromStdString(
+        fixtures::fixtureFile("excel95_hidden_middle_sheet.xls", fixtures::excel95HiddenMiddleSheet()));
+    dialogs.answers = {Answer::Yes};
+    dialogs.openPaths = {path};
+    window->miOpenClick();
+    settle();
+    ASSERT_EQ(dialogs.messages.size(), 1) << messageTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("which has Excel 95 format.")));
+    ASSERT_NE(preview(), nullptr);
+    EXPECT_EQ(preview()->cxssbImportXL()->tabCaptions(), (QStringList{QStringLiteral("First"), QStringLiteral("Last")}));
+    ASSERT_EQ(book().sheetCount(), 3);
+    EXPECT_TRUE(book().sheet(0).visible());
+    EXPECT_FALSE(book().sheet(1).visible());
+    EXPECT_EQ(book().sheet(1).name(), "Second");
+    EXPECT_EQ(book().displayText(0, 0, 0), "one");
+    EXPECT_EQ(book().cellValue(2, 0, 1), Value(3.0));
+    EXPECT_TRUE(window->worksheetModified());
+    EXPECT_EQ(window->statusText(), path);
+}
+
+TEST_F(OpenCheckTest, FixtureBitmapNamedXlsIsRefused) {
+    dialogs.openPaths = {QString::fromStdString(fixtures::fixtureFile("bitmap_named_xls.xls", fixtures::bitmapNamedXls()))};
+    window->miOpenClick();
+    settle();
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("File has unknown format"));
+    EXPECT_EQ(preview(), nullptr);
+    EXPECT_EQ(window->state().currentFileName, QString());
 }
 
 TEST_F(OpenCheckTest, CheckRefusesANewWorkbookUntilSaved) {

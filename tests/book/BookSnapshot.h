@@ -11,8 +11,6 @@
 
 namespace gridmont::testing {
 
-inline std::string cellName(int col, int row) { return columnLetters(col) + std::to_string(row + 1); }
-
 inline std::string snapshot(const TcxSpreadSheetBook& book) {
     std::ostringstream o;
     for (int i = 0; i < book.sheetCount(); ++i) {
@@ -38,7 +36,7 @@ inline std::string snapshot(const TcxSpreadSheetBook& book) {
             o << " style " << s.cellStyleId(c.Col, c.Row) << '\n';
         });
         for (const CellRange& m : s.mergedRanges())
-            o << "  merge " << cellName(m.left, m.top) << ':' << cellName(m.right - 1, m.bottom - 1) << '\n';
+            o << "  merge " << cellName(m.left, m.top) << ':' << cellName(m.right, m.bottom) << '\n';
         for (int c = 0; c < s.columnEntryCount(); ++c)
             if (!(s.columnEntry(c) == TcxSSHeaderEntry{}))
                 o << "  col " << c << " flags " << int(s.columnEntry(c).Flags) << " size " << s.columnEntry(c).Size << '\n';

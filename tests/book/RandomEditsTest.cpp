@@ -11,7 +11,6 @@
 namespace gridmont {
 namespace {
 
-using testing::cellName;
 using testing::sameSnapshot;
 using testing::snapshot;
 

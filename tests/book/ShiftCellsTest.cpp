@@ -9,7 +9,6 @@
 namespace gridmont {
 namespace {
 
-using testing::cellName;
 using testing::sameSnapshot;
 using testing::snapshot;
 
@@ -140,12 +139,10 @@ TEST(ShiftCells, MergedRangesMoveGrowShrinkOrVanish) {
             book.insertCells(0, c.rect, c.mode);
         else
             book.deleteCells(0, c.rect, c.mode);
-        std::vector<CellRange> got;
-        for (const CellRange& m : book.sheet(0).mergedRanges()) got.push_back({m.left, m.top, m.right - 1, m.bottom - 1});
-        EXPECT_EQ(got, c.after) << c.name;
+        EXPECT_EQ(book.sheet(0).mergedRanges(), c.after) << c.name;
         book.undo();
         ASSERT_EQ(book.sheet(0).mergedRanges().size(), 1u) << c.name;
-        EXPECT_EQ(book.sheet(0).mergedRanges()[0], (CellRange{1, 1, 3, 2})) << c.name;
+        EXPECT_EQ(book.sheet(0).mergedRanges()[0], (CellRange{1, 1, 2, 1})) << c.name;
     }
 }
 

@@ -88,7 +88,7 @@ TEST_F(ReaderTest, SheetsChartsAndVisibility) {
     EXPECT_TRUE(value(1, 5, 5).isEmpty());  // the embedded chart's record is not a cell
     EXPECT_EQ(value(1, 0, 9), Value(3.0));
     ASSERT_EQ(book.sheet(1).mergedRanges().size(), 1u);
-    EXPECT_EQ(book.sheet(1).mergedRanges()[0], (CellRange{0, 1, 2, 3}));  // exclusive right/bottom
+    EXPECT_EQ(book.sheet(1).mergedRanges()[0], (CellRange{0, 1, 1, 2}));
     EXPECT_EQ(book.activeSheetIndex(), 0);
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.back(), 100);

@@ -78,12 +78,6 @@ std::string cellText(const IcxBookSheet& sheet, const TcxSSCellRec& c) {
     return o.str();
 }
 
-std::string cellName(int col, int row) {
-    std::string s;
-    for (int c = col + 1; c > 0; c = (c - 1) / 26) s.insert(s.begin(), char('A' + (c - 1) % 26));
-    return s + std::to_string(row + 1);
-}
-
 // The first difference between two books, or "" when they are the same.
 std::string firstDifference(const IcxSpreadSheetBook& a, const IcxSpreadSheetBook& b) {
     if (a.sheetCount() != b.sheetCount())

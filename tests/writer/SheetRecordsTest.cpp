@@ -313,7 +313,7 @@ TEST(SheetRecords, ValueCellsPrecedeFormulasWhichCarryTheirResult) {
     w.WriteFormula(0, 1, 2, tokens, Value(ErrorValue::Ref));
     w.WriteFormula(0, 1, 3, tokens, Value(std::string()));
     w.WriteCellValue(0, 2, 0, u"x");
-    const std::vector<TcxMergeRect> merged = {{0, 5, 1, 6}};
+    const std::vector<CellRange> merged = {{0, 5, 1, 6}};
     w.AddMergedCells(0, merged);
     const auto sheet = substream(streamRecords(w), 1);
     EXPECT_TRUE(sameSequence(sheet, {{"BOF"}, {"INDEX"}, {"DIMENSIONS"}, {"WINDOW2"}, {"REFMODE"}, {"PROTECT"},
@@ -372,7 +372,7 @@ TEST(SheetRecords, MergedRangesSplitAt1024) {
         TcxExcelFileWriter w;
         startBook(w, 1);
         startSheet(w, 0, u"S");
-        std::vector<TcxMergeRect> ranges;
+        std::vector<CellRange> ranges;
         for (int i = 0; i < c.ranges; ++i) ranges.push_back({2 * (i % 100), i, 2 * (i % 100) + 1 + 256, i});
         w.AddMergedCells(0, ranges);
         const auto merged = only(substream(streamRecords(w), 1), 0x00E5);

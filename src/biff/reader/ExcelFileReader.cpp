@@ -82,10 +82,7 @@ void TcxExcelFileReader::dispatch(const Record& record) {
         break;
     }
     const std::uint8_t slot = record.id < kIndex.size() ? kIndex[record.id] : 0;
-    if (slot == 0) {
-        ReadUnknownRecord(record);
-        return;
-    }
+    if (slot == 0) return;  // a record the reader has no use for
     (this->*kTable[slot - 1].handler)(joined(record, scratch_));
 }
 
@@ -102,8 +99,6 @@ void TcxExcelFileReader::KeepSharedStrings(std::shared_ptr<const void> owner, st
     sstOwner_ = std::move(owner);
     sstKeptBytes_ = keptBytes;
 }
-
-void TcxExcelFileReader::ReadUnknownRecord(const Record&) {}
 
 void TcxExcelFileReader::report(std::size_t position) {
     const std::size_t size = stream_.size();

@@ -30,7 +30,7 @@ public:
     // `pixelsPerInch`: the screen's vertical resolution; sizes scale by it / 96.
     explicit TcxExcelFileReader(IcxSpreadSheetBook& book, double pixelsPerInch = 96.0,
                                 const Locale& locale = currentLocale());
-    virtual ~TcxExcelFileReader();
+    ~TcxExcelFileReader() override;
 
     // The workbook stream, exactly its stream size long; borrowed for the load.
     void AssignStream(std::span<const std::uint8_t> stream);
@@ -46,9 +46,7 @@ public:
     static constexpr std::size_t kSmallKeptBytes = std::size_t{4} << 20;
 
     // The record loop. Reports 100 % at its end, also when a record fails.
-    virtual void ReadWorkbook();
-    // Called with every record the loop does not handle; does nothing.
-    virtual void ReadUnknownRecord(const Record& record);
+    void ReadWorkbook();
     // The sheet index an EXTERNSHEET reference index (or a sheet number) names.
     int ResolveSheetIndex(int index) const;
 

@@ -11,8 +11,6 @@ namespace gridmont::biff {
 
 namespace {
 
-constexpr int kLastColumn = kSheetColumns - 1;
-constexpr int kLastRow = kSheetRows - 1;
 constexpr int kExtentColumns = 50;
 constexpr int kExtentRows = 50001;
 

@@ -18,12 +18,12 @@ void writeSizes(TcxExcelFileWriter& w, const IcxBookSheet& sheet, int i, bool de
     w.SetProtection(i, sheet.isProtected());
     if (sheet.defaultRowHeight() != kStandardRowHeight) w.SetDefaultRowHeight(i, sheet.defaultRowHeight());
     w.SetDefaultColumnWidth(i, sheet.defaultColumnWidth());
-    for (int c = 0, n = std::min(sheet.columnEntryCount(), 255); c < n; ++c) {
+    for (int c = 0, n = std::min(sheet.columnEntryCount(), kLastColumn); c < n; ++c) {
         const TcxSSHeaderEntry e = sheet.columnEntry(c);
         if (e.hidden() || !e.defaultSize() || !e.locked())
             w.SetColumnInfo(i, c, e.hidden(), e.locked() != defaultLocked, sheet.columnWidth(c));
     }
-    for (int r = 0, n = std::min(sheet.rowEntryCount(), 65535); r < n; ++r) {
+    for (int r = 0, n = std::min(sheet.rowEntryCount(), kLastRow); r < n; ++r) {
         const TcxSSHeaderEntry e = sheet.rowEntry(r);
         if (e.hidden() || !e.defaultSize()) w.SetRowInfo(i, r, e.hidden(), sheet.rowHeight(r), !e.fitsCells());
     }
@@ -37,7 +37,7 @@ void writeCells(TcxExcelFileWriter& w, const IcxBookSheet& sheet, int i, const S
     // (A sheet reports source texts only when the book holds them.)
     std::u16string text;
     sheet.forEachStoredCell([&](const TcxSSCellRec& cell) {
-        if (cell.Col < 0 || cell.Col > 255 || cell.Row < 0 || cell.Row > 65535) return;
+        if (!isSheetCell(cell.Col, cell.Row)) return;
         const TcxSSCellStyleRec& style = cell.Style ? *cell.Style : sheet.cellStyle(cell.Col, cell.Row);
         w.UseCellStyle(style);
         switch (cell.Kind) {
@@ -74,13 +74,6 @@ void writeCells(TcxExcelFileWriter& w, const IcxBookSheet& sheet, int i, const S
     });
 }
 
-// Step 7: the book keeps merged ranges with exclusive right and bottom.
-void writeMerged(TcxExcelFileWriter& w, const IcxBookSheet& sheet, int i) {
-    std::vector<TcxMergeRect> ranges;
-    ranges.reserve(sheet.mergedRanges().size());
-    for (const CellRange& r : sheet.mergedRanges()) ranges.push_back({r.left, r.top, r.right - 1, r.bottom - 1});
-    w.AddMergedCells(i, ranges);
-}
 
 }  // namespace
 
@@ -107,7 +100,7 @@ void WriteBook(const IcxSpreadSheetBook& book, std::ostream& out, const TcxProgr
         w.AddSheet(name, sheet.showGridLines(), !sheet.visible());
         writeSizes(w, sheet, i, defaultStyle.locked());
         writeCells(w, sheet, i, book.sourceTexts());
-        writeMerged(w, sheet, i);
+        w.AddMergedCells(i, sheet.mergedRanges());
     }
     w.WriteWorkbook(out);
 }

@@ -16,12 +16,6 @@ namespace {
 // Texts up to this length are written inline as LABEL, longer ones shared.
 constexpr std::size_t kLabelLimit = 250;
 
-std::string cellName(int column, int row) {
-    std::string letters;
-    for (int c = column + 1; c > 0; c = (c - 1) / 26) letters.insert(letters.begin(), static_cast<char>('A' + (c - 1) % 26));
-    return letters + std::to_string(row + 1);
-}
-
 std::string cellLabel(const TcxSheetNode& s, int column, int row) {
     return cellName(column, row) + " of sheet \"" + utf16ToUtf8(s.name) + "\"";
 }
@@ -58,7 +52,7 @@ void TcxExcelFileWriter::UpdateDimensions(TcxSheetNode& s, int column, int row) 
 // Appends a cell record (row, column, current XF, then `length` − 6 bytes).
 std::uint8_t* TcxExcelFileWriter::cellRecord(TcxRecordChain& chain, std::uint16_t id, std::size_t length,
                                              int column, int row) {
-    if (column < 0 || column > 255 || row < 0 || row > 65535)
+    if (!isSheetCell(column, row))
         throw std::out_of_range("cell outside the BIFF8 grid: " + cellName(column, row));
     std::uint8_t* d = chain.append(id, length);
     storeU16(d + 0, static_cast<std::uint16_t>(row));

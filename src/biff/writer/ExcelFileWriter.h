@@ -13,6 +13,7 @@
 #include "biff/writer/CellFormatWriter.h"
 #include "biff/writer/RecordChain.h"
 #include "biff/writer/SSTStringTable.h"
+#include "platform/book/CellGeometry.h"
 #include "platform/book/formula/Value.h"
 
 #include <array>
@@ -33,11 +34,6 @@ struct TcxNameSpec {
     std::int32_t sheet = 0;
     std::int32_t left = 0, top = 0, right = 0, bottom = 0;
     std::uint8_t options = 0;
-};
-
-// A merged range, right and bottom inclusive.
-struct TcxMergeRect {
-    std::int32_t left = 0, top = 0, right = 0, bottom = 0;
 };
 
 // One sheet of the workbook being written.
@@ -105,7 +101,7 @@ public:
     // value as its cached result (a text result adds a STRING record).
     void WriteFormula(int sheetIndex, int column, int row, std::span<const std::uint8_t> tokens,
                       const Value& cached = {});
-    void AddMergedCells(int sheetIndex, std::span<const TcxMergeRect> ranges);
+    void AddMergedCells(int sheetIndex, std::span<const CellRange> ranges);
 
     // Writes the file: container, workbook stream, padding to 512 bytes.
     void WriteWorkbook(std::ostream& out);

@@ -106,7 +106,7 @@ void TcxExcelFileWriter::SetRowInfo(int sheetIndex, int row, bool hidden, int he
 }
 
 // [MS-XLS] 2.4.168 MERGEDCELLS, at most 1024 ranges a record.
-void TcxExcelFileWriter::AddMergedCells(int sheetIndex, std::span<const TcxMergeRect> ranges) {
+void TcxExcelFileWriter::AddMergedCells(int sheetIndex, std::span<const CellRange> ranges) {
     if (ranges.empty()) return;
     TcxSheetNode& s = SelectSheet(sheetIndex);
     for (std::size_t first = 0; first < ranges.size(); first += 1024) {
@@ -114,7 +114,7 @@ void TcxExcelFileWriter::AddMergedCells(int sheetIndex, std::span<const TcxMerge
         std::uint8_t* d = s.tail.append(rid::kMergedCells, 2 + 8 * k);
         storeU16(d, static_cast<std::uint16_t>(k));
         for (std::size_t i = 0; i < k; ++i) {
-            const TcxMergeRect& r = ranges[first + i];
+            const CellRange& r = ranges[first + i];
             std::uint8_t* e = d + 2 + 8 * i;
             storeU16(e + 0, static_cast<std::uint16_t>(r.top));
             storeU16(e + 2, static_cast<std::uint16_t>(r.bottom));

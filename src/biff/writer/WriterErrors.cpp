@@ -1,5 +1,7 @@
 #include "biff/writer/WriterErrors.h"
 
+#include "common/MessageText.h"
+
 #include <array>
 #include <string_view>
 
@@ -30,20 +32,12 @@ constexpr std::array kLimitTexts = {
               "The workbook needs %1 bytes; an .xls workbook stream holds at most 2147483647."},
 };
 
-void replaceAll(std::string& s, std::string_view what, const std::string& with) {
-    for (std::size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + with.size()))
-        s.replace(at, what.size(), with);
-}
-
 }  // namespace
 
 std::string limitMessage(WriterLimit limit, const std::string& arg1, const std::string& arg2) {
     for (const auto& t : kLimitTexts) {
         if (t.limit != limit) continue;
-        std::string s(t.text);
-        replaceAll(s, "%1", arg1);
-        replaceAll(s, "%2", arg2);
-        return s;
+        return fillMessage(t.text, {arg1, arg2});
     }
     return "The workbook cannot be saved as an .xls file.";
 }

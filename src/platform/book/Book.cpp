@@ -1,5 +1,6 @@
 #include "platform/book/Book.h"
 
+#include "common/MessageText.h"
 #include "platform/book/BookCore.h"
 #include "platform/book/Clipboard.h"
 #include "platform/book/Commands.h"
@@ -44,9 +45,7 @@ CellRange normalized(const CellRange& r) {
 }
 
 std::string formatMessage(BookErrorCode code, const std::string& arg) {
-    std::string text(bookErrorText(code));
-    if (auto p = text.find("%s"); p != std::string::npos) text.replace(p, 2, arg);
-    return text;
+    return fillMessage(bookErrorText(code), {arg});
 }
 
 bool validCaption(std::string_view name) {
@@ -363,8 +362,7 @@ void TcxSpreadSheetBook::splitMergedCells(int sheet, const CellRange& rect) {
 
 CellRange TcxSpreadSheetBook::mergedRangeAt(int sheet, int col, int row) const {
     for (const CellRange& m : d_->sheetAt(sheet).mergedRanges())
-        if (col >= m.left && col < m.right && row >= m.top && row < m.bottom)
-            return {m.left, m.top, m.right - 1, m.bottom - 1};
+        if (m.contains(col, row)) return m;
     return {col, row, col, row};
 }
 

@@ -135,8 +135,7 @@ public:
     // BIFF8 tokens of a formula cell (FormulaId of its TcxSSCellRec); empty
     // when the formula cannot be compiled (the writer then skips the cell).
     virtual std::vector<std::uint8_t> formulaTokens(std::uint32_t formulaId) const = 0;
-    // Merged ranges in merge order, RIGHT AND BOTTOM EXCLUSIVE (the writer
-    // subtracts 1 from each).
+    // Merged ranges in merge order (inclusive, as every CellRange).
     virtual const std::vector<CellRange>& mergedRanges() const = 0;
     // Number of present cells (styled blanks included).
     virtual std::size_t cellCount() const = 0;
@@ -207,6 +206,7 @@ public:
                                 const TcxProgressEvent& progress) = 0;
     // The same load for bytes that `owner` keeps alive: the format may hand
     // `owner` to the book (source texts read from the bytes later).
+    // NOLINTNEXTLINE(performance-unnecessary-value-param): overrides keep `owner`
     virtual BookLoadResult loadShared(IcxSpreadSheetBook& book, std::shared_ptr<const void> owner,
                                       std::span<const std::uint8_t> bytes, const TcxProgressEvent& progress) {
         (void)owner;
@@ -264,7 +264,7 @@ public:
     TcxSpreadSheetBook& operator=(const TcxSpreadSheetBook&) = delete;
 
     // --- load and save ----------------------------------------------------
-    // "Invalid file %s name" when the file does not exist; "Invalid stream
+    // "Invalid file %1 name" (the path) when the file does not exist; "Invalid stream
     // format" when the format throws (the book is left with one empty sheet).
     // On success: first visible sheet active, formulas
     // recalculated, undo history empty. OnProgress reports 0..100.
@@ -397,7 +397,6 @@ public:
     const SourceTexts* sourceTexts() const override;
 
     struct Impl;
-    Impl& impl() { return *d_; }
 
 private:
     void formatCells(int sheet, CellRange rect, const TcxCellFormatChange& change, const char* text);

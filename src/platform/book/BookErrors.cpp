@@ -8,7 +8,7 @@ namespace gridmont {
 namespace {
 // The book's messages, one per BookErrorCode.
 constexpr std::array<std::pair<BookErrorCode, std::string_view>, 10> kBookErrors{{
-    {BookErrorCode::InvalidFileName, "Invalid file %s name"},
+    {BookErrorCode::InvalidFileName, "Invalid file %1 name"},
     {BookErrorCode::InvalidStreamFormat, "Invalid stream format"},
     {BookErrorCode::InvalidPageNumber, "Invalid page number"},
     {BookErrorCode::SheetCaptionInvalid, "Sheet caption invalid or already exist"},

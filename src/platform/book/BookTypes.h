@@ -15,11 +15,6 @@
 
 namespace gridmont {
 
-// Whether two inclusive rectangles share a cell.
-inline bool rangesIntersect(const CellRange& a, const CellRange& b) {
-    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
-}
-
 enum class TcxHorzTextAlign : std::uint8_t { haGeneral, haLeft, haCenter, haRight, haFill, haJustify };
 // Values 4..7 (distributed, undefined) may arrive from files; they are kept
 // unchanged and shown as bottom-aligned.
@@ -159,7 +154,7 @@ using TcxProgressEvent = std::function<void(const void* sender, std::uint8_t per
 
 // The book's failures. Texts are fixed; see bookErrorText().
 enum class BookErrorCode {
-    InvalidFileName,        // "Invalid file %s name"
+    InvalidFileName,        // "Invalid file %1 name"
     InvalidStreamFormat,    // "Invalid stream format"
     InvalidPageNumber,      // "Invalid page number"
     SheetCaptionInvalid,    // "Sheet caption invalid or already exist"
@@ -176,9 +171,9 @@ class ESpreadSheetError : public Error {
 public:
     // The code's fixed text as the message.
     explicit ESpreadSheetError(BookErrorCode code) : ESpreadSheetError(code, std::string(bookErrorText(code)), {}) {}
-    // A composed message (texts with %s) and the detail for logs.
-    ESpreadSheetError(BookErrorCode code, std::string message, std::string detail)
-        : Error(std::move(message), std::move(detail)), code_(code) {}
+    // A composed message (texts with %1, see fillMessage) and the detail for logs.
+    ESpreadSheetError(BookErrorCode code, const std::string& message, std::string detail)
+        : Error(message, std::move(detail)), code_(code) {}
     // The code's fixed text with a detail for logs.
     static ESpreadSheetError because(BookErrorCode code, std::string detail) {
         return ESpreadSheetError(code, std::string(bookErrorText(code)), std::move(detail));

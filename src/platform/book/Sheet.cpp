@@ -83,7 +83,7 @@ TcxBookSheet::Chunk* TcxBookSheet::ChunkPool::take() {
     return new (chunk) Chunk();  // every slot None
 }
 
-std::size_t TcxBookSheet::ChunkPool::storageBytes() const { return heldBytes_ + free_.capacity() * sizeof(Chunk*); }
+std::size_t TcxBookSheet::ChunkPool::storageBytes() const { return heldBytes_ + free_.capacity() * sizeof(free_[0]); }
 
 void TcxBookSheet::dropChunk(Column& c, std::size_t ci) {
     chunkPool_.give(c.chunks[ci]);
@@ -154,7 +154,7 @@ void TcxBookSheet::mergeRange(const CellRange& r) {
                std::clamp(r.right, 0, kSheetColumns - 1), std::clamp(r.bottom, 0, kSheetRows - 1)};
     if (c.right < c.left || c.bottom < c.top) return;
     if (c.left == c.right && c.top == c.bottom) return;
-    merges_.push_back({c.left, c.top, c.right + 1, c.bottom + 1});
+    merges_.push_back(c);
 }
 
 void TcxBookSheet::setDisplayFlags(bool showFormulas, bool showGridLines, bool showHeaders) {
@@ -631,7 +631,7 @@ void TcxBookSheet::removeRows(int at, int n, bool releaseFormulas) {
 std::size_t TcxBookSheet::storageBytes() const {
     std::size_t bytes = columns_.capacity() * sizeof(Column);
     for (const Column& c : columns_) {
-        bytes += c.chunks.capacity() * sizeof(Chunk*);
+        bytes += c.chunks.capacity() * sizeof(c.chunks[0]);
     }
     bytes += chunkPool_.storageBytes();
     return bytes + texts_.storageBytes();

@@ -139,7 +139,7 @@ public:
     void insertRows(int at, int n);
     void removeRows(int at, int n, bool releaseFormulas = true);
 
-    std::vector<CellRange>& merges() { return merges_; }  // exclusive right/bottom
+    std::vector<CellRange>& merges() { return merges_; }
     std::vector<TcxSSHeaderEntry>& columnEntries() { return colEntries_; }
     std::vector<TcxSSHeaderEntry>& rowEntries() { return rowEntries_; }
 

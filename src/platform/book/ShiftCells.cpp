@@ -153,7 +153,7 @@ std::optional<std::vector<CellRange>> shiftMerges(const std::vector<CellRange>& 
     const int n = r.a1 - r.a0 + 1;
     std::vector<CellRange> out;
     for (const CellRange& ex : merges) {
-        Axes m = toAxes({ex.left, ex.top, ex.right - 1, ex.bottom - 1}, cols);
+        Axes m = toAxes(ex, cols);
         if (!wholeLines(mode)) {
             const bool acrossInside = m.c0 >= r.c0 && m.c1 <= r.c1;
             const bool acrossApart = m.c1 < r.c0 || m.c0 > r.c1;
@@ -190,8 +190,7 @@ std::optional<std::vector<CellRange>> shiftMerges(const std::vector<CellRange>& 
             m.a1 = a1;
             if (m.a0 == m.a1 && m.c0 == m.c1) continue;  // one cell is no merge
         }
-        const CellRange in = fromAxes(m, cols);
-        out.push_back({in.left, in.top, in.right + 1, in.bottom + 1});
+        out.push_back(fromAxes(m, cols));
     }
     return out;
 }

@@ -24,7 +24,7 @@ public:
 
 private:
     int sheet_;
-    std::vector<std::pair<std::size_t, CellRange>> removed_;  // ascending index, exclusive ranges
+    std::vector<std::pair<std::size_t, CellRange>> removed_;  // ascending index
 };
 }  // namespace
 
@@ -32,8 +32,7 @@ std::unique_ptr<BookCommand> makeSplitMergedCells(BookCore& core, int sheet, Cel
     const auto& merges = core.sheetAt(sheet).merges();
     std::vector<std::pair<std::size_t, CellRange>> hit;
     for (std::size_t i = 0; i < merges.size(); ++i) {
-        const CellRange& m = merges[i];
-        if (rangesIntersect({m.left, m.top, m.right - 1, m.bottom - 1}, rect)) hit.emplace_back(i, m);
+        if (rangesIntersect(merges[i], rect)) hit.emplace_back(i, merges[i]);
     }
     if (hit.empty()) return nullptr;
     return std::make_unique<SplitMergedCells>(sheet, std::move(hit));

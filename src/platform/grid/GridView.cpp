@@ -572,7 +572,10 @@ std::string GridView::filterText() const {
                 part(name + (f.values[0].kind == ValueKind::Null ? " is blank" : " = " + filterValueText(f.values[0].view())));
             } else {
                 std::string list;
-                for (const OwnedValue& v : f.values) list += (list.empty() ? "" : ", ") + filterValueText(v.view());
+                for (const OwnedValue& v : f.values) {
+                    if (!list.empty()) list += ", ";
+                    list += filterValueText(v.view());
+                }
                 part(name + " in (" + list + ")");
             }
         }

@@ -1,5 +1,7 @@
 #include "platform/tables/TableError.h"
 
+#include "common/MessageText.h"
+
 #include <array>
 #include <utility>
 
@@ -27,19 +29,6 @@ constexpr std::array kTexts = {
     Entry{TableErrc::CannotWrite, "Cannot write the database \"%1\": %2"},
 };
 
-std::string fill(std::string_view text, const std::string& subject, const std::string& detail) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 1 < text.size() && (text[i + 1] == '1' || text[i + 1] == '2')) {
-            out += text[i + 1] == '1' ? subject : detail;
-            ++i;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 std::string_view tableErrorText(TableErrc code) {
@@ -49,6 +38,6 @@ std::string_view tableErrorText(TableErrc code) {
 }
 
 TableError::TableError(TableErrc code, const std::string& subject, const std::string& detail)
-    : Error(fill(tableErrorText(code), subject, detail), detail), code_(code) {}
+    : Error(fillMessage(tableErrorText(code), {subject, detail}), detail), code_(code) {}
 
 }  // namespace gridmont::tables

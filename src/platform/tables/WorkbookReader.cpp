@@ -431,6 +431,7 @@ Workbook readWorkbook(const std::string& path, ReadMode mode, const Progress* pr
     if (mode == ReadMode::Values && bytes.size() >= (1u << 20)) {
         const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
         const auto begin = reinterpret_cast<std::uintptr_t>(bytes.data()) & ~(page - 1);
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): the page-aligned start of the mapping
         ::madvise(reinterpret_cast<void*>(begin), bytes.size() + (reinterpret_cast<std::uintptr_t>(bytes.data()) - begin),
                   MADV_POPULATE_READ);
     }

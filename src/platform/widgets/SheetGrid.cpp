@@ -133,13 +133,12 @@ int TcxSheetGrid::fittedRowHeight(int row) const {
         const bool shaped = style.WordBreak || turnedText(style);
         if (fontHeight + padding <= height && !shaped) continue;
         int width = columnWidth(col);
-        const auto merge = std::find_if(s.mergedRanges().begin(), s.mergedRanges().end(), [&](const CellRange& m) {
-            return col >= m.left && col < m.right && row >= m.top && row < m.bottom;
-        });
+        const auto merge = std::find_if(s.mergedRanges().begin(), s.mergedRanges().end(),
+                                        [&](const CellRange& m) { return m.contains(col, row); });
         if (merge != s.mergedRanges().end()) {
-            if (merge->bottom - merge->top > 1 || col != merge->left) continue;
+            if (merge->bottom > merge->top || col != merge->left) continue;
             width = 0;
-            for (int c = merge->left; c < merge->right; ++c) width += columnWidth(c);
+            for (int c = merge->left; c <= merge->right; ++c) width += columnWidth(c);
         }
         int need = fontHeight + padding;
         if (shaped) {
@@ -168,12 +167,12 @@ void TcxSheetGrid::layoutVisible() const {
     const int top = sheetRef().showHeaders() ? headerHeight_ : 0;
     cols_.clear();
     rows_.clear();
-    for (int c = leftColumn(), x = rowHeaderWidth(); c < kMaxColumns && x < width; ++c) {
+    for (int c = leftColumn(), x = rowHeaderWidth(); c < kSheetColumns && x < width; ++c) {
         const int w = columnWidth(c);
         if (w > 0) cols_.push_back({c, x, w});
         x += w;
     }
-    for (int r = topRow(), y = top; r < kMaxRows && y < height; ++r) {
+    for (int r = topRow(), y = top; r < kSheetRows && y < height; ++r) {
         const int h = rowHeight(r);
         if (h > 0) rows_.push_back({r, y, h});
         y += h;
@@ -181,10 +180,8 @@ void TcxSheetGrid::layoutVisible() const {
     visibleMerges_.clear();
     if (!cols_.empty() && !rows_.empty()) {
         const CellRange view{leftColumn(), topRow(), cols_.back().index, rows_.back().index};
-        for (const CellRange& m : sheetRef().mergedRanges()) {
-            const CellRange inclusive{m.left, m.top, m.right - 1, m.bottom - 1};
-            if (rangesIntersect(inclusive, view)) visibleMerges_.push_back(inclusive);
-        }
+        for (const CellRange& m : sheetRef().mergedRanges())
+            if (rangesIntersect(m, view)) visibleMerges_.push_back(m);
     }
     layoutValid_ = true;
 }
@@ -261,8 +258,8 @@ int TcxSheetGrid::visibleColumnCount() const {
 
 void TcxSheetGrid::updateScrollRanges() {
     const auto [usedCols, usedRows] = usedExtent();
-    const int rows = std::clamp(std::max(usedRows, activeRow_ + 1), 1, kMaxRows);
-    const int cols = std::clamp(std::max(usedCols, activeCol_ + 1), 1, kMaxColumns);
+    const int rows = std::clamp(std::max(usedRows, activeRow_ + 1), 1, kSheetRows);
+    const int cols = std::clamp(std::max(usedCols, activeCol_ + 1), 1, kSheetColumns);
     verticalScrollBar()->setRange(0, rows - 1);
     horizontalScrollBar()->setRange(0, cols - 1);
     verticalScrollBar()->setPageStep(std::max(1, viewport()->height() / std::max(1, sheetRef().defaultRowHeight())));
@@ -271,7 +268,9 @@ void TcxSheetGrid::updateScrollRanges() {
 
 std::pair<int, int> TcxSheetGrid::usedExtent() const {
     if (usedExtent_.first < 0) {
-        auto [cols, rows] = sheetRef().extent();
+        const std::pair<int, int> extent = sheetRef().extent();
+        int cols = extent.first;
+        int rows = extent.second;
         sheetRef().forEachCell([&](const TcxSSCellRec& cell) {
             cols = std::max(cols, cell.Col + 1);
             rows = std::max(rows, cell.Row + 1);
@@ -337,8 +336,8 @@ void TcxSheetGrid::ensureVisible(int col, int row) {
 }
 
 void TcxSheetGrid::setActiveCell(int col, int row, bool extend) {
-    col = std::clamp(col, 0, kMaxColumns - 1);
-    row = std::clamp(row, 0, kMaxRows - 1);
+    col = std::clamp(col, 0, kSheetColumns - 1);
+    row = std::clamp(row, 0, kSheetRows - 1);
     if (isEditing()) commitEdit();
     activeCol_ = col;
     activeRow_ = row;
@@ -360,8 +359,8 @@ void TcxSheetGrid::moveBy(int dCol, int dRow, bool extend) {
     // Skip hidden rows and columns; stop at the sheet's edge.
     int col = activeCol_ + dCol;
     int row = activeRow_ + dRow;
-    while (dCol && col > 0 && col < kMaxColumns - 1 && columnWidth(col) == 0) col += dCol;
-    while (dRow && row > 0 && row < kMaxRows - 1 && rowHeight(row) == 0) row += dRow;
+    while (dCol && col > 0 && col < kSheetColumns - 1 && columnWidth(col) == 0) col += dCol;
+    while (dRow && row > 0 && row < kSheetRows - 1 && rowHeight(row) == 0) row += dRow;
     setActiveCell(col, row, extend);
 }
 
@@ -370,9 +369,9 @@ void TcxSheetGrid::moveToEdge(int dCol, int dRow, bool extend) {
     int col = activeCol_;
     int row = activeRow_;
     if (dCol < 0) col = 0;
-    if (dCol > 0) col = std::max(0, usedCols - 1) > col ? usedCols - 1 : kMaxColumns - 1;
+    if (dCol > 0) col = std::max(0, usedCols - 1) > col ? usedCols - 1 : kSheetColumns - 1;
     if (dRow < 0) row = 0;
-    if (dRow > 0) row = std::max(0, usedRows - 1) > row ? usedRows - 1 : kMaxRows - 1;
+    if (dRow > 0) row = std::max(0, usedRows - 1) > row ? usedRows - 1 : kSheetRows - 1;
     setActiveCell(col, row, extend);
 }
 
@@ -559,7 +558,7 @@ void TcxSheetGrid::mousePressEvent(QMouseEvent* event) {
         activeCol_ = col;
         activeRow_ = topRow();
         anchorRow_ = 0;
-        book_.setSelection(sheet_, CellRange{std::min(anchorCol_, col), 0, std::max(anchorCol_, col), kMaxRows - 1});
+        book_.setSelection(sheet_, CellRange{std::min(anchorCol_, col), 0, std::max(anchorCol_, col), kSheetRows - 1});
         viewport()->update();
         emit activeCellChanged(activeCol_, activeRow_);
         return;
@@ -571,7 +570,7 @@ void TcxSheetGrid::mousePressEvent(QMouseEvent* event) {
         activeRow_ = row;
         activeCol_ = leftColumn();
         anchorCol_ = 0;
-        book_.setSelection(sheet_, CellRange{0, std::min(anchorRow_, row), kMaxColumns - 1, std::max(anchorRow_, row)});
+        book_.setSelection(sheet_, CellRange{0, std::min(anchorRow_, row), kSheetColumns - 1, std::max(anchorRow_, row)});
         viewport()->update();
         emit activeCellChanged(activeCol_, activeRow_);
         return;

@@ -20,9 +20,6 @@ class QLineEdit;
 
 namespace gridmont::widgets {
 
-// The sheet limits of BIFF8.
-inline constexpr int kMaxColumns = 256;
-inline constexpr int kMaxRows = 65536;
 // The tallest a row may be (409 points).
 inline constexpr int kMaxRowPixels = 545;
 

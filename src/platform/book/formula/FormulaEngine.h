@@ -17,25 +17,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/book/CellGeometry.h"
 #include "platform/book/formula/Value.h"
 
 namespace gridmont {
-
-inline constexpr int kSheetColumns = 256;   // columns A..IV
-inline constexpr int kSheetRows = 65536;    // rows 1..65536
-
-// A rectangle of cells, zero-based and inclusive.
-struct CellRange {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-
-    bool contains(int col, int row) const {
-        return col >= left && col <= right && row >= top && row <= bottom;
-    }
-    friend bool operator==(const CellRange&, const CellRange&) = default;
-};
 
 struct SheetRange {
     int sheet = 0;

@@ -126,12 +126,13 @@ std::string printFormula(std::span<const std::uint8_t> code, const FormulaContex
         if (const char* op = operatorText(t)) {
             std::string right = pop();
             std::string left = pop();
-            stack.push_back(left + op + right);
+            stack.push_back(std::move(left.append(op).append(right)));
         } else {
             switch (t) {
             case ptg::Union: {
                 std::string right = pop();
-                stack.push_back(pop() + separator + right);
+                std::string left = pop();
+                stack.push_back(std::move(left.append(separator).append(right)));
                 break;
             }
             case ptg::Uplus: stack.push_back(concat("+", pop(), "")); break;
@@ -171,9 +172,10 @@ std::string printFormula(std::span<const std::uint8_t> code, const FormulaContex
                     if (k != first) args += separator;
                     args += stack[k];
                 }
-                const std::string name = external ? stack[first - 1] : std::string(def ? def->name : "#NAME!");
+                std::string call = external ? stack[first - 1] : std::string(def ? def->name : "#NAME!");
+                call.append("(").append(args).append(")");
                 stack.resize(stack.size() - argc);
-                stack.push_back(name + "(" + args + ")");
+                stack.push_back(std::move(call));
                 break;
             }
             case ptg::Name: {

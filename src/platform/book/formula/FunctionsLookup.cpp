@@ -39,8 +39,10 @@ std::optional<Table> tableOf(Evaluator& ev, const Operand& arg) {
     Table t;
     if (arg.kind == Kind::Ref || arg.kind == Kind::Area) {
         t.ref = &arg;
-        t.rows = static_cast<std::size_t>(arg.ref.range.bottom - arg.ref.range.top + 1);
-        t.cols = static_cast<std::size_t>(arg.ref.range.right - arg.ref.range.left + 1);
+        const int rows = arg.ref.range.bottom - arg.ref.range.top + 1;
+        const int cols = arg.ref.range.right - arg.ref.range.left + 1;
+        t.rows = static_cast<std::size_t>(rows);
+        t.cols = static_cast<std::size_t>(cols);
     } else if (arg.kind == Kind::Array) {
         t.array = &ev.matrix(arg);
         t.rows = t.array->rows;
@@ -116,7 +118,7 @@ Operand lookupValue(Evaluator& ev, const Operand& arg) {
 
 // VLOOKUP and HLOOKUP.
 Operand tableLookup(Evaluator& ev, const Args& args, bool vertical) {
-    const Operand x = lookupValue(ev, args[0]);
+    Operand x = lookupValue(ev, args[0]);
     if (x.kind == Kind::Error) return x;
     const auto t = tableOf(ev, args[1]);
     if (!t) return args[1].kind == Kind::Error ? args[1] : error(ErrorValue::Value);
@@ -258,7 +260,7 @@ Operand evalIndirect(Evaluator& ev, const Args& args) {
 // 0 an equal value (texts with wildcards), -1 the last value >= it in
 // descending order.
 Operand evalMatch(Evaluator& ev, const Args& args) {
-    const Operand x = lookupValue(ev, args[0]);
+    Operand x = lookupValue(ev, args[0]);
     if (x.kind == Kind::Error) return x;
     const auto t = tableOf(ev, args[1]);
     if (!t) return args[1].kind == Kind::Error ? args[1] : error(ErrorValue::NA);
@@ -278,7 +280,7 @@ Operand evalHlookup(Evaluator& ev, const Args& args) { return tableLookup(ev, ar
 // a table is searched along its longer side and its last row or column
 // gives the result.
 Operand evalLookup(Evaluator& ev, const Args& args) {
-    const Operand x = lookupValue(ev, args[0]);
+    Operand x = lookupValue(ev, args[0]);
     if (x.kind == Kind::Error) return x;
     const auto t = tableOf(ev, args[1]);
     if (!t) return args[1].kind == Kind::Error ? args[1] : error(ErrorValue::NA);

@@ -87,11 +87,4 @@ std::string numberText(double value, char decimalSeparator) {
     return out;
 }
 
-std::string columnLetters(int col) {
-    std::string out;
-    for (int c = col + 1; c > 0; c = (c - 1) / 26)
-        out.insert(out.begin(), static_cast<char>('A' + (c - 1) % 26));
-    return out;
-}
-
 }  // namespace gridmont

@@ -2,6 +2,8 @@
 // (the exact double), a text (UTF-8), a boolean or an error value.
 #pragma once
 
+#include "platform/book/CellGeometry.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,9 +35,6 @@ std::optional<ErrorValue> errorFromText(std::string_view text);
 // with up to 15 significant digits and the given decimal separator, in
 // exponent form (1E20, 1E-7) when the exponent is below -5 or above 14.
 std::string numberText(double value, char decimalSeparator = '.');
-
-// Column letters: 0 -> "A", 25 -> "Z", 26 -> "AA", 255 -> "IV".
-std::string columnLetters(int col);
 
 inline constexpr std::string_view kTrueText = "TRUE";
 inline constexpr std::string_view kFalseText = "FALSE";
