@@ -17,6 +17,8 @@ using namespace gridmont::gridexport;
 using namespace gridmont::gridexport::test;
 namespace g = gridmont::grid;
 
+// Fields of the packed style records are compared by value (+field): the
+// assertions take references, and a reference to such a field is misaligned.
 namespace {
 
 // Region and City to group by, a quantity, a date and a price.
@@ -190,7 +192,7 @@ TEST(GridExport, CallsInTheTableViewsOrder) {
         EXPECT_EQ(rec.calls[borders + 2 * static_cast<std::size_t>(row)], "CellStyleAt 4 " + std::to_string(row));
         EXPECT_EQ(rec.calls[borders + 2 * static_cast<std::size_t>(row) + 1], "ApplyStyle 4 " + std::to_string(row));
         const TcxExportCellStyle& s = rec.styles[static_cast<std::size_t>(rec.cellStyle[{4, row}])];
-        EXPECT_EQ(s.Borders[kBorderRight].Width, 1);
+        EXPECT_EQ(+s.Borders[kBorderRight].Width, 1);
     }
     EXPECT_EQ(rec.calls.back(), "SaveAndClose");
     EXPECT_EQ(indexOf(rec.calls, "SetRowHeightPx"), SIZE_MAX);
@@ -203,25 +205,25 @@ TEST(GridExport, StylesComeFromTheStyleSheet) {
     ExportTableView(*view, rec);
     auto styleOf = [&](int c, int r) { return rec.styles[static_cast<std::size_t>(rec.cellStyle[{c, r}])]; };
     const TcxExportCellStyle header = styleOf(0, 0);
-    EXPECT_EQ(header.BrushBkColor, rgb(219, 219, 219));
+    EXPECT_EQ(+header.BrushBkColor, rgb(219, 219, 219));
     EXPECT_EQ(header.fontName(), "Tahoma");
     EXPECT_EQ(header.AlignText, TcxAlignText::Left);  // as the grid draws captions
     EXPECT_EQ(styleOf(2, 3).AlignText, TcxAlignText::Right);  // Qty's values, a number column
     const TcxExportCellStyle sign = styleOf(0, 1);
-    EXPECT_EQ(sign.BrushBkColor, kSystemColors.buttonFace);
+    EXPECT_EQ(+sign.BrushBkColor, kSystemColors.buttonFace);
     EXPECT_EQ(sign.AlignText, TcxAlignText::Center);
     const TcxExportCellStyle group = styleOf(1, 1);
-    EXPECT_EQ(group.BrushBkColor, rgb(241, 239, 226));
+    EXPECT_EQ(+group.BrushBkColor, rgb(241, 239, 226));
     EXPECT_EQ(group.AlignText, TcxAlignText::Left);
     const TcxExportCellStyle indent = styleOf(0, 2);
-    EXPECT_EQ(indent.BrushBkColor, rgb(241, 239, 226));
-    EXPECT_EQ(indent.Borders[kBorderUp].Width, 0);
-    EXPECT_EQ(indent.Borders[kBorderDown].Width, 0);
+    EXPECT_EQ(+indent.BrushBkColor, rgb(241, 239, 226));
+    EXPECT_EQ(+indent.Borders[kBorderUp].Width, 0);
+    EXPECT_EQ(+indent.Borders[kBorderDown].Width, 0);
     const TcxExportCellStyle content = styleOf(3, 3);
     EXPECT_EQ(content.fontName(), "MS Sans Serif");
-    EXPECT_EQ(content.BrushBkColor, rgb(255, 255, 255));
+    EXPECT_EQ(+content.BrushBkColor, rgb(255, 255, 255));
     const TcxExportCellStyle footer = styleOf(1, 4);
-    EXPECT_EQ(footer.BrushBkColor, rgb(255, 255, 225));
+    EXPECT_EQ(+footer.BrushBkColor, rgb(255, 255, 225));
     EXPECT_EQ(footer.FontStyle & gridexport::kFontBold, gridexport::kFontBold);
 }
 

@@ -14,6 +14,8 @@ using namespace gridmont;
 using namespace gridmont::gridexport;
 using namespace gridmont::gridexport::test;
 
+// Fields of the packed style records are compared by value (+field): the
+// assertions take references, and a reference to such a field is misaligned.
 namespace {
 
 double numberAt(const TcxXLSExportProvider& p, int col, int row) {
@@ -43,15 +45,15 @@ TEST(ExportStyle, DefaultStyle) {
     const TcxExportCellStyle& s = defaultExportCellStyle();
     EXPECT_EQ(s.AlignText, TcxAlignText::Center);
     EXPECT_EQ(s.fontName(), "Tahoma");
-    EXPECT_EQ(s.FontSize, 8);
-    EXPECT_EQ(s.FontColor, kSystemColors.buttonText);
+    EXPECT_EQ(+s.FontSize, 8);
+    EXPECT_EQ(+s.FontColor, kSystemColors.buttonText);
     for (const auto& b : s.Borders) {
         EXPECT_EQ(b.IsDefault, 0);
-        EXPECT_EQ(b.Width, 1);
-        EXPECT_EQ(b.Color, kSystemColors.buttonShadow);
+        EXPECT_EQ(+b.Width, 1);
+        EXPECT_EQ(+b.Color, kSystemColors.buttonShadow);
     }
     EXPECT_EQ(s.BrushStyle, TcxBrushStyle::Solid);
-    EXPECT_EQ(s.BrushBkColor, kSystemColors.window);
+    EXPECT_EQ(+s.BrushBkColor, kSystemColors.window);
 }
 
 TEST(ExportStyle, FontNameIsCutAtACharacter) {
@@ -69,7 +71,7 @@ TEST(ExportStyle, EqualStylesShareAnIndexAndEveryFieldCounts) {
     EXPECT_NE(m->AddStyle(fg), a);
     EXPECT_EQ(m->AddStyle(redFill()), 2);
     EXPECT_EQ(m->Count(), 3);
-    EXPECT_EQ(m->StyleByIndex(2)->StyleChecksum, StyleChecksum(redFill()));
+    EXPECT_EQ(+m->StyleByIndex(2)->StyleChecksum, StyleChecksum(redFill()));
     EXPECT_FALSE(m->StyleByIndex(3));
     TcxExportStyleManager::ReleaseStyleManager(m);
 }
@@ -285,7 +287,7 @@ TEST(XlsProvider, SpansMergeClipAndStyleTheArea) {
     for (int c = 0; c < 4; ++c)
         for (int r = 0; r < 3; ++r) EXPECT_EQ(p.Cells().merged(c, r), c >= 1 && r >= 1) << c << ',' << r;
     // A merged cell answers with the style its area was made from.
-    EXPECT_EQ(p.CellStyleAt(3, 2)->BrushBkColor, rgb(255, 0, 0));
+    EXPECT_EQ(+p.CellStyleAt(3, 2)->BrushBkColor, rgb(255, 0, 0));
     p.ApplyStyleSpan(0, 0, 0, 3, red);  // an empty span changes nothing
     p.AddMergedRange(250, 65530, 100, 100);
     EXPECT_EQ(p.MergedRanges().back().lastRow, 65535);
@@ -298,7 +300,7 @@ TEST(XlsProvider, CopyStyleTakesTheSourceCellsStyle) {
     p.SetSheetSize(2, 2, false);
     p.ApplyStyle(0, 0, p.AddStyle(redFill()));
     p.CopyStyle(1, 1, 0, 0);
-    EXPECT_EQ(p.CellStyleAt(1, 1)->BrushBkColor, rgb(255, 0, 0));
+    EXPECT_EQ(+p.CellStyleAt(1, 1)->BrushBkColor, rgb(255, 0, 0));
     p.CopyStyle(1, 0, 5, 5);  // a source outside the sheet: nothing
     EXPECT_EQ(p.Cells().style(1, 0), kFirstStyleField);
 }

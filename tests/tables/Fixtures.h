@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace gridmont::tables::test {
@@ -71,8 +72,27 @@ inline Bytes sheetFile(int version, const std::vector<Cell>& cells, std::uint16_
 }
 
 // Writes the bytes to a file in the test's temporary folder; returns its path.
+// A folder of this process's own in the temporary folder, removed at exit:
+// ctest runs each test in a process of its own, several at once, and two
+// tests writing the same fixture must not share its file.
+inline const std::filesystem::path& processTempDir() {
+    struct Dir {
+        std::filesystem::path path =
+            std::filesystem::temp_directory_path() / ("gridmont_tables_" + std::to_string(::getpid()));
+        Dir() { std::filesystem::create_directories(path); }
+        ~Dir() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static const Dir dir;
+    return dir.path;
+}
+
+// Writes `bytes` as "gridmont_tables_NAME" in this process's folder (the
+// file name is what some tests read back, as a sheet's caption).
 inline std::string writeTemp(const Bytes& bytes, const std::string& name) {
-    const auto path = std::filesystem::temp_directory_path() / ("gridmont_tables_" + name);
+    const auto path = processTempDir() / ("gridmont_tables_" + name);
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                 static_cast<std::streamsize>(bytes.size()));
     return path.string();

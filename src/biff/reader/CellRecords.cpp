@@ -5,6 +5,7 @@
 
 #include "biff/records/CellValues.h"
 #include "biff/records/ExcelString.h"
+#include "biff/reader/FormulaTokens.h"
 #include "biff/records/ReaderErrors.h"
 #include "common/ByteReader.h"
 #include "common/LittleEndian.h"
@@ -143,6 +144,11 @@ std::optional<Value> TcxExcelFileReader::cachedResult(std::span<const std::uint8
     return Value(std::string());
 }
 
+bool TcxExcelFileReader::writeCompiled(int col, int row, std::span<const std::uint8_t> tokens) {
+    const auto code = compiledFormula(*this, col, row, tokens);
+    return code && sheet_->setCellFormulaTokens(col, row, *code);
+}
+
 void TcxExcelFileReader::writeFormula(int col, int row, const DecodedFormula& formula, bool typed) {
     if (formula.outcome != FormulaOutcome::Formula) return;  // the cached value stays
     // A formula with an invalid reference arrives as the error it gives.
@@ -164,7 +170,12 @@ void TcxExcelFileReader::readFormula(std::span<const std::uint8_t> data) {
     stringResultCell_.reset();
     if (!cached) stringResultCell_ = std::pair{h.col, h.row};
     writeStyle(h.col, h.row, h.xf);
-    const DecodedFormula formula = formulas_.DecodeFormula(h.col, h.row, data.subspan(22, length));
+    const auto tokens = data.subspan(22, length);
+    if (writeCompiled(h.col, h.row, tokens)) {
+        if (cached && !cached->isEmpty()) sheet_->setCellFormulaValue(h.col, h.row, *cached);
+        return;
+    }
+    const DecodedFormula formula = formulas_.DecodeFormula(h.col, h.row, tokens);
     if (formula.outcome == FormulaOutcome::Formula) writeFormula(h.col, h.row, formula, false);
     // (A formula with an invalid reference already holds its error.)
     if (cached && !cached->isEmpty() && !formula.hasRefError) sheet_->setCellFormulaValue(h.col, h.row, *cached);
@@ -187,9 +198,13 @@ void TcxExcelFileReader::readString(std::span<const std::uint8_t> data) {
 // The cell already holds the FORMULA record's cached value: a formula the
 // book cannot calculate keeps it.
 void TcxExcelFileReader::applyShared(const SharedFormula& shared, int col, int row) {
+    const Value cached = sheet_->cellValue(col, row);
+    if (!shared.array && writeCompiled(col, row, shared.tokens)) {
+        if (!cached.isEmpty()) sheet_->setCellFormulaValue(col, row, cached);
+        return;
+    }
     const DecodedFormula formula = formulas_.DecodeFormula(col, row, shared.tokens);
     if (formula.outcome != FormulaOutcome::Formula) return;
-    const Value cached = sheet_->cellValue(col, row);
     writeFormula(col, row, formula, shared.array);
     if (shared.array) sheet_->setCellArrayElement(col, row, row - shared.range.top, col - shared.range.left);
     if (!cached.isEmpty()) sheet_->setCellFormulaValue(col, row, cached);

@@ -156,6 +156,12 @@ FormulaContext::RefTarget TcxExcelFileReader::sheetForRef(std::uint16_t refIndex
     return RefTarget::Sheet;
 }
 
+int TcxExcelFileReader::bookSheetForRef(std::uint16_t refIndex) const {
+    const std::string* name = nullptr;
+    if (sheetForRef(refIndex, name) != RefTarget::Sheet) return -1;
+    return sheets_[static_cast<std::size_t>(ResolveSheetIndex(refIndex))].bookIndex;
+}
+
 bool TcxExcelFileReader::addInFunction(std::uint16_t refIndex, std::uint16_t nameIndex, std::string& name) const {
     if (refIndex >= sheetIndexMap_.size()) return false;
     const std::size_t book = sheetIndexMap_[refIndex].supBook;

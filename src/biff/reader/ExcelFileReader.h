@@ -84,6 +84,7 @@ private:
     RefTarget sheetForRef(std::uint16_t refIndex, const std::string*& name) const override;
     NameUse nameText(std::size_t index, int col, int row, std::string& text) const override;
     bool addInFunction(std::uint16_t refIndex, std::uint16_t nameIndex, std::string& name) const override;
+    int bookSheetForRef(std::uint16_t refIndex) const override;
 
     // Workbook globals (GlobalsRecords.cpp)
     void readBof(const Record& record);
@@ -119,6 +120,9 @@ private:
     void readArray(std::span<const std::uint8_t> data);
     static std::optional<Value> cachedResult(std::span<const std::uint8_t> result);
     void writeFormula(int col, int row, const DecodedFormula& formula, bool typed);
+    // The formula straight from its tokens into the book's compiled form;
+    // false when it must go the text way.
+    bool writeCompiled(int col, int row, std::span<const std::uint8_t> tokens);
     void applyShared(const SharedFormula& shared, int col, int row);
     void storeShared(std::span<const std::uint8_t> data, std::size_t tokensAt, bool array);
     void finishSheet();

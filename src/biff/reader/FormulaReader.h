@@ -36,6 +36,10 @@ public:
     // The add-in function a ptgNameX names (EXTERNSHEET reference index,
     // 1-based EXTERNNAME index); false for any other external name.
     virtual bool addInFunction(std::uint16_t refIndex, std::uint16_t nameIndex, std::string& name) const = 0;
+    // The book's index of the one sheet a reference index names; -1 for
+    // anything else (another workbook, a range of sheets, a deleted or chart
+    // sheet).
+    virtual int bookSheetForRef(std::uint16_t /*refIndex*/) const { return -1; }
 };
 
 // How a decoding ended.

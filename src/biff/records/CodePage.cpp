@@ -57,9 +57,11 @@ void CodePageDecoder::setCodePage(std::uint16_t codePage) {
     if (cd_) iconv_close(static_cast<iconv_t>(cd_));
     cd_ = nullptr;
     codePage_ = codePage;
+    // iconv_open reports failure as (iconv_t)-1.
+    const auto failed = reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr)
     iconv_t cd = iconv_open("UTF-8", iconvName(codePage).c_str());
-    if (cd == reinterpret_cast<iconv_t>(-1)) cd = iconv_open("UTF-8", "CP1252");
-    if (cd != reinterpret_cast<iconv_t>(-1)) cd_ = cd;
+    if (cd == failed) cd = iconv_open("UTF-8", "CP1252");
+    if (cd != failed) cd_ = cd;
 }
 
 void CodePageDecoder::decode(std::span<const std::uint8_t> bytes, std::string& out) {

@@ -81,6 +81,11 @@ public:
     // parse is kept as the cell's formula text (shown, saved as text) with the
     // value #NAME!, so nothing read from a file is lost.
     virtual void setCellFormula(int col, int row, std::string_view formula) = 0;
+    // A formula in the engine's compiled form (Tokens.h), built straight
+    // from a file's tokens. False, and nothing changed, when the engine does
+    // not take it as it is (FormulaEngine::setFormulaTokens): the caller then
+    // gives the formula as text.
+    virtual bool setCellFormulaTokens(int col, int row, std::span<const std::uint8_t> code) = 0;
     // The value the file stored for the cell's formula: a formula the engine
     // cannot calculate keeps it as its value, any other formula ignores it
     // (it is recalculated); a cell without a formula takes it as its value.

@@ -252,6 +252,18 @@ void TcxBookSheet::setCellFormula(int col, int row, std::string_view formula) {
     s.kind = CellKind::Formula;
 }
 
+bool TcxBookSheet::setCellFormulaTokens(int col, int row, std::span<const std::uint8_t> code) {
+    // The cell is touched only once the engine has taken the formula.
+    if (col < 0 || col >= kSheetColumns || row < 0 || row >= kSheetRows) slotFor(col, row);  // throws
+    const FormulaId id = core_.engine->setFormulaTokens(index_, col, row, code);
+    if (id == kNoFormula) return false;
+    Slot& s = slotFor(col, row);
+    if (s.kind != CellKind::Formula || s.ref != id) releaseValue(s);
+    s.ref = id;
+    s.kind = CellKind::Formula;
+    return true;
+}
+
 void TcxBookSheet::setCellFormulaValue(int col, int row, const Value& value) {
     const Slot* s = slotAt(col, row);
     if (s && s->kind == CellKind::Formula) {

@@ -74,6 +74,7 @@ public:
     void setCellBoolean(int col, int row, bool value) override;
     void setCellError(int col, int row, ErrorValue value) override;
     void setCellFormula(int col, int row, std::string_view formula) override;
+    bool setCellFormulaTokens(int col, int row, std::span<const std::uint8_t> code) override;
     void setCellFormulaValue(int col, int row, const Value& value) override;
     void setCellArrayElement(int col, int row, int rowOffset, int colOffset) override;
     void setCellTyped(int col, int row, std::string_view text) override;

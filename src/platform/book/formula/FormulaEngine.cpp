@@ -1,4 +1,5 @@
 #include "platform/book/formula/FormulaEngine.h"
+#include "platform/book/formula/TokenCheck.h"
 
 #include "common/Utf8.h"
 
@@ -775,6 +776,16 @@ FormulaEngine::~FormulaEngine() = default;
 
 FormulaId FormulaEngine::setFormula(int sheet, int col, int row, std::string_view text,
                                     FormulaParseError* error) {
+    return place(sheet, col, row, text, {}, error);
+}
+
+FormulaId FormulaEngine::setFormulaTokens(int sheet, int col, int row, std::span<const std::uint8_t> code) {
+    if (code.empty() || !isWellFormed(code, d_->ctx.sheetCount())) return kNoFormula;
+    return place(sheet, col, row, {}, code, nullptr);
+}
+
+FormulaId FormulaEngine::place(int sheet, int col, int row, std::string_view text, std::span<const std::uint8_t> code,
+                               FormulaParseError* error) {
     Impl& d = *d_;
     FormulaId id;
     const std::uint64_t key = cellKey(sheet, col, row);
@@ -791,7 +802,9 @@ FormulaId FormulaEngine::setFormula(int sheet, int col, int row, std::string_vie
     }
     FormulaParseError local;
     const std::size_t before = d.code.size();
-    bool ok = parseFormula(text, d.ctx, currentLocale(), d.externals, d.code, local);
+    bool ok = true;
+    if (code.empty()) ok = parseFormula(text, d.ctx, currentLocale(), d.externals, d.code, local);
+    else d.code.insert(d.code.end(), code.begin(), code.end());
     Impl::Slot& s = d.slots[id];
     s.codeOffset = static_cast<std::uint32_t>(before);
     s.codeLength = static_cast<std::uint32_t>(d.code.size() - before);

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -140,6 +141,12 @@ public:
     // resolved now, so the book's sheets and names must exist first.
     FormulaId setFormula(int sheet, int col, int row, std::string_view text,
                          FormulaParseError* error = nullptr);
+    // Sets the formula of a cell from its compiled form (Tokens.h), as a
+    // file reader builds it straight from the file's tokens. Returns
+    // kNoFormula and changes nothing when `code` is not a formula this engine
+    // takes as it is (isWellFormed in TokenCheck.h); the caller then gives
+    // the formula as text.
+    FormulaId setFormulaTokens(int sheet, int col, int row, std::span<const std::uint8_t> code);
     // Removes a formula; the cell counts as changed. Ids are never given to
     // another formula, so an undo can bring the formula back under its id.
     void removeFormula(FormulaId id);
@@ -224,6 +231,10 @@ public:
 
 private:
     struct Impl;
+    // setFormula and setFormulaTokens: from `code` when it is not empty,
+    // else from `text`.
+    FormulaId place(int sheet, int col, int row, std::string_view text, std::span<const std::uint8_t> code,
+                    FormulaParseError* error);
     std::unique_ptr<Impl> d_;
 };
 
