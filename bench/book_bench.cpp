@@ -12,8 +12,8 @@
 //     of a 65,535-row sheet under custom and built-in number formats, as the
 //     grid asks for them on every paint.
 #include "platform/book/Book.h"
-#include "platform/book/Sheet.h"
 #include "platform/book/NumberFormat.h"
+#include "platform/book/Sheet.h"
 
 #include <benchmark/benchmark.h>
 
@@ -103,7 +103,8 @@ void BM_TypedImport(benchmark::State& state) {
         TcxSpreadSheetBook book;
         book.beginUpdate();
         for (int r = 0; r < 65535; ++r)
-            for (int c = 0; c < 20; ++c) book.setCellText(0, c, r, texts[static_cast<std::size_t>(r * 20 + c) % texts.size()]);
+            for (int c = 0; c < 20; ++c)
+                book.setCellText(0, c, r, texts[static_cast<std::size_t>(r * 20 + c) % texts.size()]);
         book.endUpdate();
         benchmark::DoNotOptimize(book.undoCount());
     }
@@ -129,8 +130,12 @@ BENCHMARK(BM_TypedLongTexts)->Unit(benchmark::kMillisecond);
 class FormattedFormat : public IcxBookFormat {
 public:
     BookLoadResult load(IcxSpreadSheetBook& book, std::span<const std::uint8_t>, const TcxProgressEvent&) override {
-        const char* codes[] = {"#,##0.00", "[Red]#,##0.0;[Blue]-#,##0.0", "dd/mm/yyyy hh:mm", "0.000%",
-                               "_(\"$\"* #,##0.00_);_(\"$\"* (#,##0.00);_(\"$\"* \"-\"??_);_(@_)", "General"};
+        const char* codes[] = {"#,##0.00",
+                               "[Red]#,##0.0;[Blue]-#,##0.0",
+                               "dd/mm/yyyy hh:mm",
+                               "0.000%",
+                               "_(\"$\"* #,##0.00_);_(\"$\"* (#,##0.00);_(\"$\"* \"-\"??_);_(@_)",
+                               "General"};
         std::vector<StyleId> styles;
         for (std::uint16_t i = 0; i < 6; ++i) {
             book.numberFormats().define(static_cast<std::uint16_t>(170 + i), codes[i]);

@@ -24,12 +24,10 @@ TcxSpreadSheetBook& bigBook() {
         for (int c = 0; c < 20; ++c) {
             for (int r = 0; r < 65535; ++r) {
                 switch (c % 4) {
-                    case 0: s.setCellNumber(c, r, r * 20 + c); break;
-                    case 1: s.setCellNumber(c, r, (r * 20 + c) / 7.0); break;
-                    case 2: s.setCellText(c, r, "t" + std::to_string((r * 7 + c) % 5000)); break;
-                    default:
-                        s.setCellNumber(c, r, 36526 + (r + c) % 9000);
-                        s.setCellStyle(c, r, dateId);
+                case 0: s.setCellNumber(c, r, r * 20 + c); break;
+                case 1: s.setCellNumber(c, r, (r * 20 + c) / 7.0); break;
+                case 2: s.setCellText(c, r, "t" + std::to_string((r * 7 + c) % 5000)); break;
+                default: s.setCellNumber(c, r, 36526 + (r + c) % 9000); s.setCellStyle(c, r, dateId);
                 }
             }
         }

@@ -8,11 +8,11 @@
 #include "cli/Launch.h"
 #include "common/Installation.h"
 
+#include <unistd.h>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 

@@ -7,19 +7,13 @@
 
 // The manual built into the program (manual.qrc) sits in a static library:
 // its resource has to be registered by hand.
-static void registerManual() {
-    Q_INIT_RESOURCE(manual);
-}
+static void registerManual() { Q_INIT_RESOURCE(manual); }
 
 namespace gridmont::app {
 
-QString applicationTitle() {
-    return QStringLiteral("Gridmont");
-}
+QString applicationTitle() { return QStringLiteral("Gridmont"); }
 
-QString mainCaption() {
-    return QStringLiteral("Gridmont v. 2.0");
-}
+QString mainCaption() { return QStringLiteral("Gridmont v. 2.0"); }
 
 QString siteAddress() {
     QString fromEnvironment = qEnvironmentVariable(kSiteAddressVariable).trimmed();

@@ -5,9 +5,7 @@
 
 namespace gridmont::app {
 
-BarManager::BarManager(QObject* parent) : QObject(parent) {
-    setObjectName(QStringLiteral("BarManager"));
-}
+BarManager::BarManager(QObject* parent) : QObject(parent) { setObjectName(QStringLiteral("BarManager")); }
 
 int BarManager::addCategory(const QString& name) {
     categories_.append(Category{name, ItemsVisibility::Always, {}});
@@ -36,13 +34,11 @@ void BarManager::setItemsVisibility(int category, ItemsVisibility visibility) {
 }
 
 void BarManager::showCategory(int category) {
-    if (itemsVisibility(category) == ItemsVisibility::Never)
-        setItemsVisibility(category, ItemsVisibility::Always);
+    if (itemsVisibility(category) == ItemsVisibility::Never) setItemsVisibility(category, ItemsVisibility::Always);
 }
 
 void BarManager::hideCategory(int category) {
-    if (itemsVisibility(category) == ItemsVisibility::Always)
-        setItemsVisibility(category, ItemsVisibility::Never);
+    if (itemsVisibility(category) == ItemsVisibility::Always) setItemsVisibility(category, ItemsVisibility::Never);
 }
 
 void BarManager::addBar(QToolBar* bar) {

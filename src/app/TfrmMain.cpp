@@ -43,9 +43,7 @@ constexpr int kTagRole = Qt::UserRole;
 constexpr int kTagData = 0;
 constexpr int kTagInformation = 1;
 
-QIcon standardIcon(QStyle::StandardPixmap pixmap) {
-    return QApplication::style()->standardIcon(pixmap);
-}
+QIcon standardIcon(QStyle::StandardPixmap pixmap) { return QApplication::style()->standardIcon(pixmap); }
 
 }  // namespace
 
@@ -102,8 +100,8 @@ void TfrmMain::FormCreate(bool raisePriority) {
     switchSurface(SurfaceMoment::StartUp);
 }
 
-QAction* TfrmMain::addItem(const QString& name, const QString& caption, const QString& hint,
-                           int category, const QKeySequence& shortcut) {
+QAction* TfrmMain::addItem(const QString& name, const QString& caption, const QString& hint, int category,
+                           const QKeySequence& shortcut) {
     auto* action = new QAction(caption, this);
     action->setObjectName(name);
     action->setProperty("hint", hint);
@@ -153,7 +151,8 @@ void TfrmMain::buildItems() {
         {"miDelRow", "Delete row", nullptr, kXLMgmt, {}, none},
         {"miDelCol", "Delete column", nullptr, kXLMgmt, {}, none},
         {"miSplitCells", "Split cells", nullptr, kXLMgmt, {}, none},
-        {"miFormatCells", "Format Cells", nullptr, kXLMgmt, QKeySequence(Qt::Key_F4), QStyle::SP_FileDialogDetailedView},
+        {"miFormatCells", "Format Cells", nullptr, kXLMgmt, QKeySequence(Qt::Key_F4),
+         QStyle::SP_FileDialogDetailedView},
         {"miCheck", "Check", "Check", kXLMgmt, {}, QStyle::SP_DialogApplyButton},
         {"miGroupPanel", "Grouping panel", nullptr, kQGridMgmt, {}, none},
         {"miExpandAll", "Expand All", nullptr, kQGridMgmt, {}, QStyle::SP_ArrowDown},
@@ -166,8 +165,8 @@ void TfrmMain::buildItems() {
     };
     for (const Row& r : rows) {
         const QString caption = QString::fromLatin1(r.caption);
-        QAction* a = addItem(QString::fromLatin1(r.name), caption,
-                             r.hint ? QString::fromLatin1(r.hint) : caption, r.category, r.shortcut);
+        QAction* a = addItem(QString::fromLatin1(r.name), caption, r.hint ? QString::fromLatin1(r.hint) : caption,
+                             r.category, r.shortcut);
         if (r.picture != none) a->setIcon(standardIcon(r.picture));
     }
     QAction* groupPanel = item(QStringLiteral("miGroupPanel"));
@@ -187,9 +186,7 @@ void TfrmMain::buildItems() {
     connect(item(QStringLiteral("miSite")), &QAction::triggered, this, &TfrmMain::miSiteClick);
 }
 
-QMenu* TfrmMain::menu(const QString& name) const {
-    return menus_.value(name);
-}
+QMenu* TfrmMain::menu(const QString& name) const { return menus_.value(name); }
 
 // The menus of the "Main" bar and the two drop-down menus of the tool bar.
 void TfrmMain::buildMenus() {
@@ -214,8 +211,8 @@ void TfrmMain::buildMenus() {
     QMenu* file = makeMenu("miFile", QStringLiteral("&File"));
     fill(file, {"miNew", "miOpen", "miSave", "miSaveAs", nullptr, "miExit"});
     QMenu* edit = makeMenu("miEdit", QStringLiteral("Edit"));
-    fill(edit, {"miCut", "miCopy", "miPaste", nullptr, "miDelCellsSL", "miDelCellsSU", "miDelRow",
-                "miDelCol", nullptr, "miInsCellsSR", "miInsCellsSD", "miInsRow", "miInsCol"});
+    fill(edit, {"miCut", "miCopy", "miPaste", nullptr, "miDelCellsSL", "miDelCellsSU", "miDelRow", "miDelCol", nullptr,
+                "miInsCellsSR", "miInsCellsSD", "miInsRow", "miInsCol"});
     QMenu* help = makeMenu("miHelp", QStringLiteral("Help"));
     fill(help, {"miHelpCont", nullptr, "miSite", nullptr, "miAbout"});
     for (QMenu* m : {file, edit, help}) {
@@ -235,8 +232,7 @@ void TfrmMain::buildMenus() {
 
 // "Spreadsheet operations" on row 1 and "DataSheet operations" on row 2.
 void TfrmMain::buildBars() {
-    const auto makeBar = [this](const QString& name, const QString& caption,
-                                std::initializer_list<const char*> names) {
+    const auto makeBar = [this](const QString& name, const QString& caption, std::initializer_list<const char*> names) {
         auto* bar = new QToolBar(caption, this);
         bar->setObjectName(name);
         bar->setMovable(false);
@@ -254,14 +250,14 @@ void TfrmMain::buildBars() {
         barManager_->addBar(bar);
         return bar;
     };
-    QToolBar* sheet = makeBar(kSpreadsheetBar, QStringLiteral("Spreadsheet operations"),
-                              {"miNew", "miOpen", "miSave", nullptr, "miCut", "miCopy", "miPaste", nullptr,
-                               "miInsertCells", "miDeleteCells", nullptr, "miSplitCells", nullptr,
-                               "miFormatCells", nullptr, "miCheck"});
+    QToolBar* sheet =
+        makeBar(kSpreadsheetBar, QStringLiteral("Spreadsheet operations"),
+                {"miNew", "miOpen", "miSave", nullptr, "miCut", "miCopy", "miPaste", nullptr, "miInsertCells",
+                 "miDeleteCells", nullptr, "miSplitCells", nullptr, "miFormatCells", nullptr, "miCheck"});
     addToolBarBreak(Qt::TopToolBarArea);
-    QToolBar* dataBar = makeBar(kDataSheetBar, QStringLiteral("DataSheet operations"),
-                             {"miGroupPanel", nullptr, "miExpandAll", nullptr, "miCollapseAll", nullptr,
-                              "miQGLook", nullptr, "miExp2XL"});
+    QToolBar* dataBar = makeBar(
+        kDataSheetBar, QStringLiteral("DataSheet operations"),
+        {"miGroupPanel", nullptr, "miExpandAll", nullptr, "miCollapseAll", nullptr, "miQGLook", nullptr, "miExp2XL"});
 
     // Items that show their caption beside the picture; the two drop-down
     // buttons run nothing themselves, their arrow opens the menu.
@@ -296,8 +292,7 @@ void TfrmMain::buildSideBar() {
     sideBarList_->setFont(QFont(QStringLiteral("Tahoma"), 8));
 
     // The side bar's image list; the items use images 3 and 1.
-    const QIcon images[] = {standardIcon(QStyle::SP_FileDialogInfoView),
-                            standardIcon(QStyle::SP_MessageBoxInformation),
+    const QIcon images[] = {standardIcon(QStyle::SP_FileDialogInfoView), standardIcon(QStyle::SP_MessageBoxInformation),
                             standardIcon(QStyle::SP_FileDialogListView),
                             standardIcon(QStyle::SP_FileDialogDetailedView)};
     struct Entry {
@@ -305,8 +300,8 @@ void TfrmMain::buildSideBar() {
         int image;  // -1: none
         int tag;
     };
-    for (const Entry& e : {Entry{"Data", 3, kTagData}, Entry{"Information", 1, kTagInformation},
-                           Entry{"", -1, kTagData}}) {
+    for (const Entry& e :
+         {Entry{"Data", 3, kTagData}, Entry{"Information", 1, kTagInformation}, Entry{"", -1, kTagData}}) {
         auto* it = new QListWidgetItem(QString::fromLatin1(e.caption), sideBarList_);
         if (e.image >= 0) it->setIcon(images[e.image]);
         it->setData(kTagRole, e.tag);
@@ -332,13 +327,9 @@ void TfrmMain::buildStatusBar() {
     bar->addPermanentWidget(progress_);
 }
 
-QString TfrmMain::statusText() const {
-    return statusLabel_->text();
-}
+QString TfrmMain::statusText() const { return statusLabel_->text(); }
 
-void TfrmMain::setStatusText(const QString& text) {
-    statusLabel_->setText(text);
-}
+void TfrmMain::setStatusText(const QString& text) { statusLabel_->setText(text); }
 
 void TfrmMain::showProgress(int percent) {
     if (percent < 0 || percent >= 100) {
@@ -370,10 +361,8 @@ void TfrmMain::switchSurface(SurfaceMoment moment) {
     if (s.spreadsheetBar != 0) barManager_->bar(kSpreadsheetBar)->setVisible(s.spreadsheetBar > 0);
     barManager_->bar(kDataSheetBar)->setVisible(s.dataSheetBar);
     for (int category : {kFormatting, kXLMgmt}) {
-        if (s.worksheetItems)
-            barManager_->showCategory(category);
-        else
-            barManager_->hideCategory(category);
+        if (s.worksheetItems) barManager_->showCategory(category);
+        else barManager_->hideCategory(category);
     }
 }
 
@@ -381,9 +370,7 @@ void TfrmMain::reportError(const QString& message) {
     dialogs_->message(this, applicationTitle(), message, MessageIcon::Critical, MessageButtons::Ok);
 }
 
-void TfrmMain::miExitClick() {
-    close();
-}
+void TfrmMain::miExitClick() { close(); }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
     // Exit and the frame's close box: a modified worksheet is offered for
@@ -414,9 +401,7 @@ void TfrmMain::miHelpContClick() {
     emit commandFinished();
 }
 
-TfrmHelp* TfrmMain::helpWindow() const {
-    return help_;
-}
+TfrmHelp* TfrmMain::helpWindow() const { return help_; }
 
 void TfrmMain::miAboutClick() {
     dialogs_->message(this, QStringLiteral("About"),
@@ -430,8 +415,7 @@ void TfrmMain::miSiteClick() {
     runCommand([this] {
         const QUrl url(siteAddress());
         if (!url.isValid() || !dialogs_->openExternal(url))
-            dialogs_->message(this, applicationTitle(),
-                              QStringLiteral("Could not open the web site ") + siteAddress(),
+            dialogs_->message(this, applicationTitle(), QStringLiteral("Could not open the web site ") + siteAddress(),
                               MessageIcon::Warning, MessageButtons::Ok);
     });
     emit commandFinished();
@@ -445,18 +429,14 @@ void TfrmMain::dxSideBarItemClick(QListWidgetItem* it) {
     finishCommand();
 }
 
-void TfrmMain::showSideBar() {
-    sideBarDock_->show();
-}
+void TfrmMain::showSideBar() { sideBarDock_->show(); }
 
 void TfrmMain::releaseDataAccess() {
     adoQyXL_->close();
     adoConnXL_->close();
 }
 
-bool TfrmMain::worksheetModified() const {
-    return state_.preview && state_.preview->book().isModified();
-}
+bool TfrmMain::worksheetModified() const { return state_.preview && state_.preview->book().isModified(); }
 
 QMdiSubWindow* TfrmMain::addPreview(TfrmXLPreview* preview) {
     QMdiSubWindow* sub = mdiArea_->addSubWindow(preview);

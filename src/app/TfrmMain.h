@@ -60,9 +60,9 @@ class TfrmMain : public QMainWindow {
 
 public:
     struct Options {
-        UserDialogs* dialogs = nullptr;  // not owned; QtUserDialogs when null
-        bool raisePriority = true;       // tests leave the priority alone
-        IcxBookFormat* format = nullptr; // not owned; the BIFF8 reader and writer when null
+        UserDialogs* dialogs = nullptr;   // not owned; QtUserDialogs when null
+        bool raisePriority = true;        // tests leave the priority alone
+        IcxBookFormat* format = nullptr;  // not owned; the BIFF8 reader and writer when null
     };
 
     TfrmMain();

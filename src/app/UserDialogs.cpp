@@ -22,8 +22,8 @@ QMessageBox::Icon toQt(MessageIcon icon) {
 
 }  // namespace
 
-Answer QtUserDialogs::message(QWidget* parent, const QString& caption, const QString& text,
-                              MessageIcon icon, MessageButtons buttons) {
+Answer QtUserDialogs::message(QWidget* parent, const QString& caption, const QString& text, MessageIcon icon,
+                              MessageButtons buttons) {
     // The program writes its line breaks as "\n\r"; a label would show the
     // carriage return as a stray glyph, so only the line feed is kept here.
     QString shown = text;
@@ -64,12 +64,8 @@ QString QtUserDialogs::saveFileNameAndFilter(QWidget* parent, const QString& fil
     return QFileDialog::getSaveFileName(parent, QString(), QString(), filters, selectedFilter);
 }
 
-bool UserDialogs::runModal(QDialog& dialog) {
-    return dialog.exec() == QDialog::Accepted;
-}
+bool UserDialogs::runModal(QDialog& dialog) { return dialog.exec() == QDialog::Accepted; }
 
-bool QtUserDialogs::openExternal(const QUrl& url) {
-    return QDesktopServices::openUrl(url);
-}
+bool QtUserDialogs::openExternal(const QUrl& url) { return QDesktopServices::openUrl(url); }
 
 }  // namespace gridmont::app

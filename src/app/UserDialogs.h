@@ -23,8 +23,8 @@ public:
     // the button pressed (closing the box counts as No for Yes/No boxes and
     // as Cancel where Cancel is offered).
     // Line breaks in text are "\n\r" as the program composes them.
-    virtual Answer message(QWidget* parent, const QString& caption, const QString& text,
-                           MessageIcon icon, MessageButtons buttons) = 0;
+    virtual Answer message(QWidget* parent, const QString& caption, const QString& text, MessageIcon icon,
+                           MessageButtons buttons) = 0;
 
     // The file-open dialog; the chosen path, or an empty string when cancelled.
     virtual QString openFileName(QWidget* parent, const QString& filter) = 0;

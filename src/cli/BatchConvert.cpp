@@ -2,6 +2,12 @@
 
 #include "cli/Json.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -9,15 +15,9 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <poll.h>
-#include <sched.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -29,9 +29,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 unsigned availableCores() {
     cpu_set_t set;
@@ -337,8 +335,8 @@ void Batch::summary() {
     // A report that lacks lines would make --resume convert files again, or
     // hide refusals: say so, and fail the batch.
     if (reportError_)
-        err_ << "gridmont convert: the report " << options_.reportPath << " is incomplete: "
-             << std::strerror(reportError_) << '\n';
+        err_ << "gridmont convert: the report " << options_.reportPath
+             << " is incomplete: " << std::strerror(reportError_) << '\n';
 }
 
 struct Child {
@@ -352,8 +350,7 @@ struct Child {
 // Decides a finished child's result from its answer and how it ended.
 FileResult finish(Child& child) {
     int status = 0;
-    while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {}
     FileResult result = std::move(child.item);
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && decodeAnswer(child.answer, result)) return result;
     result.kind = FileResult::Kind::Refused;

@@ -20,13 +20,13 @@ namespace gridmont::cli {
 
 struct BatchOptions {
     std::string outDir;
-    std::vector<std::string> inputs;  // files, and folders when recursive
-    bool recursive = false;           // folders are searched for *.xls files
-    unsigned jobs = 0;                // 0: one per available core
-    std::string reportPath;           // JSON Lines, one line per file; empty: none
+    std::vector<std::string> inputs;       // files, and folders when recursive
+    bool recursive = false;                // folders are searched for *.xls files
+    unsigned jobs = 0;                     // 0: one per available core
+    std::string reportPath;                // JSON Lines, one line per file; empty: none
     std::vector<std::string> resumePaths;  // reports whose "converted" files are skipped
-    bool progress = false;            // redraw a progress line on `err`
-    OutputOptions output;             // how each file is written (--sheet, --eol, --raw)
+    bool progress = false;                 // redraw a progress line on `err`
+    OutputOptions output;                  // how each file is written (--sheet, --eol, --raw)
 };
 
 // The result of one file, as the report writes it.

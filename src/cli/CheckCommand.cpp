@@ -25,16 +25,16 @@ void jsonString(std::ostream& out, std::string_view s) {
 // The summary of one file's table; `several` when it is one of several
 // (the plain form then starts with the file's name, after a blank line when
 // `separate`, which the first summary printed sets).
-int checkFile(const std::string& path, std::size_t sheet, bool json, bool several, bool& separate,
-              std::ostream& out, std::ostream& err) {
+int checkFile(const std::string& path, std::size_t sheet, bool json, bool several, bool& separate, std::ostream& out,
+              std::ostream& err) {
     try {
         // As Check does: DAO's table list picks the table by the sheet's
         // position, then the query reads it through the connection.
         const auto names = tables::tableNames(path);
         if (sheet >= names.size())
             return failure(err, "check", path,
-                           path + " has " + std::to_string(names.size()) +
-                               (names.size() == 1 ? " table" : " tables") + " (--sheet counts from 0)");
+                           path + " has " + std::to_string(names.size()) + (names.size() == 1 ? " table" : " tables") +
+                               " (--sheet counts from 0)");
         tables::Connection connection;
         connection.setConnectionString(tables::makeConnectionString(path));
         tables::Query query(connection);

@@ -27,8 +27,8 @@ struct ConversionInfo {
 
 // How the output is written; only .csv has choices.
 struct OutputOptions {
-    int sheet = 0;       // the sheet to write, from 1; 0: every sheet, a file each when there are several
-    bool raw = false;    // values as stored instead of as shown
+    int sheet = 0;           // the sheet to write, from 1; 0: every sheet, a file each when there are several
+    bool raw = false;        // values as stored instead of as shown
     bool lineFeeds = false;  // lines end in LF instead of CR LF
 };
 
@@ -47,16 +47,13 @@ struct OutputFormat {
 // Opens `in` as the window's Open does (probe; an Excel 97 or later
 // workbook is loaded, an older one imported sheet by sheet) and saves it as
 // an Excel 97 (BIFF8) workbook the way Save does.
-void convertToXls(const std::string& in, const std::string& out, const OutputOptions& options,
-                  ConversionInfo& info);
+void convertToXls(const std::string& in, const std::string& out, const OutputOptions& options, ConversionInfo& info);
 // Opens `in` the same way and writes it as an Office Open XML workbook
 // (.xlsx); `info.warning` names what the file could not take.
-void convertToXlsx(const std::string& in, const std::string& out, const OutputOptions& options,
-                   ConversionInfo& info);
+void convertToXlsx(const std::string& in, const std::string& out, const OutputOptions& options, ConversionInfo& info);
 // Opens `in` the same way and writes one sheet (options.sheet), or each
 // sheet to its own file (convert/CsvWriter.h: csvSheetPaths), as CSV.
-void convertToCsv(const std::string& in, const std::string& out, const OutputOptions& options,
-                  ConversionInfo& info);
+void convertToCsv(const std::string& in, const std::string& out, const OutputOptions& options, ConversionInfo& info);
 
 inline constexpr OutputFormat kXlsOutput{"xls", ".xls", convertToXls};
 inline constexpr OutputFormat kXlsxOutput{"xlsx", ".xlsx", convertToXlsx};

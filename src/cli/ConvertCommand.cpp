@@ -14,11 +14,11 @@
 #include "cli/Messages.h"
 #include "common/AtomicSave.h"
 
+#include <unistd.h>
 #include <charconv>
 #include <exception>
 #include <ostream>
 #include <string>
-#include <unistd.h>
 
 namespace gridmont::cli {
 
@@ -29,8 +29,8 @@ constexpr std::string_view kUsage =
     "       gridmont convert --out-dir DIR [--to xls|xlsx|csv] [--recursive] [--jobs N]\n"
     "                        [--report FILE.jsonl] [--resume FILE.jsonl]... FILE|FOLDER...\n";
 
-int convertOne(const std::string& in, const std::string& out, const OutputFormat& format,
-               const OutputOptions& options, std::ostream& stdOut, std::ostream& err) {
+int convertOne(const std::string& in, const std::string& out, const OutputFormat& format, const OutputOptions& options,
+               std::ostream& stdOut, std::ostream& err) {
     const std::string target = withExtension(out, format.extension);
     if (target.empty()) {
         err << "gridmont convert: \"" << out << "\" names no file to write\n" << kUsage;

@@ -200,8 +200,14 @@ void dumpSheetText(Out& out, const IcxBookSheet& sheet, std::string_view fileCol
         cellRef(out, col, row);
         out << '\t';
         switch (rec.Kind) {
-        case TcxSSCellKind::Text: out << "text\t"; plainText(out, rec.Text); break;
-        case TcxSSCellKind::Number: out << "number\t"; number(out, rec.Number); break;
+        case TcxSSCellKind::Text:
+            out << "text\t";
+            plainText(out, rec.Text);
+            break;
+        case TcxSSCellKind::Number:
+            out << "number\t";
+            number(out, rec.Number);
+            break;
         case TcxSSCellKind::Boolean: out << "bool\t" << (rec.Boolean ? kTrueText : kFalseText); break;
         case TcxSSCellKind::Error: out << "error\t" << errorText(rec.Error); break;
         case TcxSSCellKind::Formula:
@@ -217,15 +223,14 @@ void dumpSheetText(Out& out, const IcxBookSheet& sheet, std::string_view fileCol
 
 // Dumps one file; `several` when it is one of several (lines then start
 // with the file's name, JSON objects carry it).
-int dumpFile(const std::string& path, bool json, int sheetNumber, bool several, std::ostream& out,
-             std::ostream& err) {
+int dumpFile(const std::string& path, bool json, int sheetNumber, bool several, std::ostream& out, std::ostream& err) {
     try {
         TcxSpreadSheetBook book;
         const std::string version = loadDumpBook(path, book);
         if (sheetNumber > book.sheetCount())
-            return failure(err, kCommand, path,
-                           path + " has " + std::to_string(book.sheetCount()) +
-                               (book.sheetCount() == 1 ? " sheet" : " sheets"));
+            return failure(
+                err, kCommand, path,
+                path + " has " + std::to_string(book.sheetCount()) + (book.sheetCount() == 1 ? " sheet" : " sheets"));
 
         Out o(out);
         const int first = sheetNumber ? sheetNumber - 1 : 0;

@@ -16,9 +16,8 @@ struct SummaryOption {
     grid::SummaryKind kind;
 };
 constexpr SummaryOption kSummaryOptions[] = {
-    {"--sum", grid::SummaryKind::Sum},     {"--min", grid::SummaryKind::Min},
-    {"--max", grid::SummaryKind::Max},     {"--avg", grid::SummaryKind::Average},
-    {"--count", grid::SummaryKind::Count},
+    {"--sum", grid::SummaryKind::Sum},     {"--min", grid::SummaryKind::Min},     {"--max", grid::SummaryKind::Max},
+    {"--avg", grid::SummaryKind::Average}, {"--count", grid::SummaryKind::Count},
 };
 
 std::size_t column(const grid::GridView& v, const std::string& name) {

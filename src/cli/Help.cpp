@@ -26,36 +26,45 @@ struct ExitStatus {
 };
 constexpr ExitStatus kExitStatuses[] = {
     {"0", "Success: every file was done."},
-    {"1", "A file could not be read, converted or written; the message on standard error names it "
-          "and the reason."},
+    {"1",
+     "A file could not be read, converted or written; the message on standard error names it "
+     "and the reason."},
     {"2", "Usage error: an unknown subcommand, a missing argument or a bad option."},
 };
 
 // --- the subcommands -------------------------------------------------------
 
 constexpr OptionHelp kConvertOptions[] = {
-    {"--to xls|xlsx|csv", "The output format, whatever OUT's extension: Excel 97 (BIFF8), Excel workbook "
-                          "(Office Open XML) or CSV. Without it OUT's extension chooses (.xls, .xlsx, .csv; any "
-                          "other gives .xls), and --out-dir writes .xls."},
-    {"--sheet N", "CSV: only the N-th sheet, counting from 1, written to OUT itself. Without it a workbook of "
-                  "several sheets gives one file per sheet, OUT-SHEETNAME.csv."},
+    {"--to xls|xlsx|csv",
+     "The output format, whatever OUT's extension: Excel 97 (BIFF8), Excel workbook "
+     "(Office Open XML) or CSV. Without it OUT's extension chooses (.xls, .xlsx, .csv; any "
+     "other gives .xls), and --out-dir writes .xls."},
+    {"--sheet N",
+     "CSV: only the N-th sheet, counting from 1, written to OUT itself. Without it a workbook of "
+     "several sheets gives one file per sheet, OUT-SHEETNAME.csv."},
     {"--eol crlf|lf", "CSV: end lines with CR LF (the default, as RFC 4180 says) or LF."},
     {"--raw", "CSV: values as stored (numbers in full, dates as serial numbers) instead of as shown."},
-    {"--out-dir DIR", "Convert many files: each FILE goes to DIR/FILE with the format's extension, its path kept "
-                      "as named (without a leading / or ../). DIR is created when missing."},
-    {"--recursive, -r", "Search each FOLDER and its subfolders for files whose name ends in .xls (in any case). "
-                        "The output folder is never searched."},
-    {"--jobs N", "Convert N files at once (default: one per available core). Each conversion runs in a process "
-                 "of its own, so a file that crashes the reader costs only itself."},
-    {"--report FILE.jsonl", "Write one JSON line per file as it is done: path, output, version, sheets, cells, "
-                            "seconds, result (converted, refused or skipped) and message. The report is started "
-                            "afresh, unless it is also given to --resume: then it is continued."},
-    {"--resume FILE.jsonl", "Skip the files that this report (of an earlier or another run) lists as converted; "
-                            "may be given several times. A missing report is an empty one."},
+    {"--out-dir DIR",
+     "Convert many files: each FILE goes to DIR/FILE with the format's extension, its path kept "
+     "as named (without a leading / or ../). DIR is created when missing."},
+    {"--recursive, -r",
+     "Search each FOLDER and its subfolders for files whose name ends in .xls (in any case). "
+     "The output folder is never searched."},
+    {"--jobs N",
+     "Convert N files at once (default: one per available core). Each conversion runs in a process "
+     "of its own, so a file that crashes the reader costs only itself."},
+    {"--report FILE.jsonl",
+     "Write one JSON line per file as it is done: path, output, version, sheets, cells, "
+     "seconds, result (converted, refused or skipped) and message. The report is started "
+     "afresh, unless it is also given to --resume: then it is continued."},
+    {"--resume FILE.jsonl",
+     "Skip the files that this report (of an earlier or another run) lists as converted; "
+     "may be given several times. A missing report is an empty one."},
 };
 constexpr OptionHelp kDumpOptions[] = {
-    {"--json", "One JSON object: version, sheets with name, visible, merged ranges and cells "
-               "(ref, kind, value, formula, display and, unless General, the number format's code)."},
+    {"--json",
+     "One JSON object: version, sheets with name, visible, merged ranges and cells "
+     "(ref, kind, value, formula, display and, unless General, the number format's code)."},
     {"--sheet N", "Only the N-th sheet, counting from 1."},
 };
 constexpr OptionHelp kCheckOptions[] = {
@@ -64,8 +73,9 @@ constexpr OptionHelp kCheckOptions[] = {
 };
 constexpr OptionHelp kQueryOptions[] = {
     {"--csv", "RFC 4180 CSV (CRLF line ends) instead of an aligned table."},
-    {"--json", "One JSON object per row, one a line (JSON Lines): the columns as members, numbers as numbers, "
-               "texts as strings, NULL as null."},
+    {"--json",
+     "One JSON object per row, one a line (JSON Lines): the columns as members, numbers as numbers, "
+     "texts as strings, NULL as null."},
     {"--limit N", "Stop after N rows (the rows printed are the first N SQLite produces)."},
     {"--timeout SECONDS", "Stop the query when it has run this long (exit status 1); rows printed stay printed."},
 };
@@ -105,8 +115,9 @@ constexpr ExampleHelp kExportSqliteExamples[] = {
 // The options summarize and export share.
 constexpr OptionHelp kGridSheetOption{"--sheet N", "The worksheet's table by position, 0 for the first (default 0)."};
 constexpr OptionHelp kGridGroupByOption{
-    "--group-by COLUMN", "Group by the column; given again, the next column groups inside the groups of the one "
-                         "before (as columns dragged into the window's group-by box)."};
+    "--group-by COLUMN",
+    "Group by the column; given again, the next column groups inside the groups of the one "
+    "before (as columns dragged into the window's group-by box)."};
 constexpr OptionHelp kGridSummaryOption{
     "--sum COLUMN, --min COLUMN, --max COLUMN, --avg COLUMN, --count COLUMN",
     "Show that summary of the column in the group footers and the footer. Sum and average take numeric and "
@@ -114,7 +125,8 @@ constexpr OptionHelp kGridSummaryOption{
     "these options every column shows its count, as the window starts."};
 constexpr OptionHelp kGridWhereOption{
     "--where CONDITION",
-    "Only the rows that meet the condition, written \"COLUMN OP VALUE\"; several are all met. OP is one of =, <>, <, <=, >, >=, contains, "
+    "Only the rows that meet the condition, written \"COLUMN OP VALUE\"; several are all met. OP is one of =, <>, <, "
+    "<=, >, >=, contains, "
     "begins with, is blank, is not blank; VALUE is read for the column's type (1250.5, $3.50, 2024-03-01, "
     "or a text, optionally in quotes). Texts compare ignoring case."};
 
@@ -123,8 +135,9 @@ constexpr OptionHelp kSummarizeOptions[] = {
     kGridGroupByOption,
     kGridSummaryOption,
     kGridWhereOption,
-    {"--csv", "RFC 4180 CSV (CRLF line ends): line kind, level, the group keys, the record count and the "
-              "summaries, amounts as plain numbers."},
+    {"--csv",
+     "RFC 4180 CSV (CRLF line ends): line kind, level, the group keys, the record count and the "
+     "summaries, amounts as plain numbers."},
 };
 constexpr OptionHelp kExportOptions[] = {kGridSheetOption, kGridGroupByOption, kGridSummaryOption, kGridWhereOption};
 constexpr ExampleHelp kSummarizeExamples[] = {
@@ -144,7 +157,8 @@ constexpr CommandHelp kCommandHelp[] = {
      "Tells each file's Excel version without reading its cells: Excel 2.1, 3.0, 4.0, 5.0 (a flat "
      "BIFF5 file), Excel 95 or Excel 97 or higher. One line per file: the name, a tab, and the "
      "version or \"error: \" and the reason.",
-     {}, kProbeExamples},
+     {},
+     kProbeExamples},
     {"convert",
      "Opens IN as the window's Open does (an Excel 97 or later workbook is loaded, an older one "
      "imported sheet by sheet) and saves it as an Excel 97 (BIFF8) workbook, an Excel workbook (.xlsx) or "
@@ -189,7 +203,8 @@ constexpr CommandHelp kCommandHelp[] = {
      "sees, with their column types (DOUBLE for Numeric, DATETIME for Date/Time with dates as YYYY-MM-DD "
      "text, CURRENCY, TEXT) and values. The database is made beside OUT.db and renamed over it only when "
      "complete, so OUT.db is either untouched or the whole database. The path written is printed.",
-     {}, kExportSqliteExamples},
+     {},
+     kExportSqliteExamples},
     {"summarize",
      "What the analysis window shows for a worksheet of FILE read as a table: grouped by the --group-by "
      "columns (groups in ascending order of their values, blanks first), each group row (\"Region : North "

@@ -118,7 +118,8 @@ private:
                     const std::size_t back = i_;
                     i_ += 2;
                     std::uint32_t low;
-                    if (hex4(low) && low >= 0xDC00 && low <= 0xDFFF) cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                    if (hex4(low) && low >= 0xDC00 && low <= 0xDFFF)
+                        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
                     else i_ = back;
                 }
                 if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;

@@ -3,10 +3,10 @@
 #include "cli/Cli.h"
 #include "cli/Messages.h"
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
 #include <vector>
 
 namespace gridmont::cli {
@@ -48,9 +48,12 @@ std::string_view nearestCommand(std::string_view word) {
 // number of values, or -1 for no such option.
 int toolkitOption(std::string_view arg) {
     if (arg.starts_with("--")) arg.remove_prefix(1);
-    static constexpr std::string_view kWithValue[] = {
-        "-platform", "-platformpluginpath", "-platformtheme", "-plugin", "-qwindowgeometry", "-qwindowtitle",
-        "-qwindowicon", "-style", "-stylesheet", "-display", "-geometry", "-session"};
+    static constexpr std::string_view kWithValue[] = {"-platform",        "-platformpluginpath",
+                                                      "-platformtheme",   "-plugin",
+                                                      "-qwindowgeometry", "-qwindowtitle",
+                                                      "-qwindowicon",     "-style",
+                                                      "-stylesheet",      "-display",
+                                                      "-geometry",        "-session"};
     static constexpr std::string_view kFlags[] = {"-reverse", "-nograb", "-dograb", "-sync", "-widgetcount"};
     for (auto o : kWithValue)
         if (arg == o) return 1;

@@ -22,9 +22,9 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
-#include <csignal>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -257,7 +257,8 @@ private:
             return;
         }
         widths_.assign(fields.size(), 1);
-        for (std::size_t c = 0; c < fields.size(); ++c) widths_[c] = std::max(widths_[c], displayWidth(oneLine(fields[c].name)));
+        for (std::size_t c = 0; c < fields.size(); ++c)
+            widths_[c] = std::max(widths_[c], displayWidth(oneLine(fields[c].name)));
         for (const Held& h : held_)
             for (std::size_t c = 0; c < h.cells.size() && c < widths_.size(); ++c)
                 widths_[c] = std::max(widths_[c], displayWidth(h.cells[c].first));
@@ -359,9 +360,9 @@ int runQuery(Args args, std::ostream& out, std::ostream& err) {
 
     StopSignals signals;
     using Clock = std::chrono::steady_clock;
-    const auto deadline =
-        o.timeout ? std::optional(Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*o.timeout)))
-                  : std::nullopt;
+    const auto deadline = o.timeout ? std::optional(Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                                       std::chrono::duration<double>(*o.timeout)))
+                                    : std::nullopt;
     bool timedOut = false;
     tables::Connection connection;
     connection.setConnectionString(tables::makeConnectionString(o.file));
@@ -393,8 +394,7 @@ int runQuery(Args args, std::ostream& out, std::ostream& err) {
         if (e.code() != tables::TableErrc::Cancelled) return failure(err, kCommand, o.file, e);
         try {
             output.flush();
-        } catch (const OutputFailed&) {
-        }
+        } catch (const OutputFailed&) {}
         if (gInterrupted.load()) {
             failure(err, kCommand, o.file, "interrupted");
             return kInterruptedStatus;

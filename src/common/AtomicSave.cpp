@@ -2,17 +2,17 @@
 
 #include "common/FileOutput.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <ctime>
-#include <dirent.h>
-#include <fcntl.h>
 #include <mutex>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 namespace gridmont {
@@ -20,9 +20,9 @@ namespace gridmont {
 namespace {
 
 constexpr std::string_view kTemporaryPrefix = ".gridmont-";
-constexpr std::size_t kNameKept = 100;         // bytes of the target's name in the temporary name
+constexpr std::size_t kNameKept = 100;          // bytes of the target's name in the temporary name
 constexpr std::time_t kStaleAfter = 24 * 3600;  // seconds
-constexpr int kMaxLinks = 40;                  // as the kernel's own limit on symbolic links
+constexpr int kMaxLinks = 40;                   // as the kernel's own limit on symbolic links
 
 std::atomic<void (*)(SaveStage)> gStageHook{nullptr};
 
@@ -148,9 +148,7 @@ std::string utf8Prefix(const std::string& s, std::size_t n) {
     return s.substr(0, n);
 }
 
-bool isTemplateChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
+bool isTemplateChar(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 // Removes temporary files of earlier saves into `folder` that a killed or
 // crashed process left, once they are a day old (a younger one may belong

@@ -17,8 +17,8 @@ namespace gridmont {
 class ReadPastEnd : public std::runtime_error {
 public:
     ReadPastEnd(std::size_t offset, std::size_t wanted, std::size_t size)
-        : std::runtime_error("read of " + std::to_string(wanted) + " bytes at offset " +
-                             std::to_string(offset) + " past end " + std::to_string(size)),
+        : std::runtime_error("read of " + std::to_string(wanted) + " bytes at offset " + std::to_string(offset) +
+                             " past end " + std::to_string(size)),
           offset_(offset) {}
     std::size_t offset() const { return offset_; }
 
@@ -41,9 +41,15 @@ public:
         if (offset > data_.size()) throw ReadPastEnd(offset, 0, data_.size());
         pos_ = offset;
     }
-    void skip(std::size_t n) { require(n); pos_ += n; }
+    void skip(std::size_t n) {
+        require(n);
+        pos_ += n;
+    }
 
-    std::uint8_t u8() { require(1); return data_[pos_++]; }
+    std::uint8_t u8() {
+        require(1);
+        return data_[pos_++];
+    }
     std::uint16_t u16() { return static_cast<std::uint16_t>(le(2)); }
     std::uint32_t u32() { return static_cast<std::uint32_t>(le(4)); }
     std::uint64_t u64() { return le(8); }
@@ -83,6 +89,5 @@ private:
     std::span<const std::uint8_t> data_;
     std::size_t pos_ = 0;
 };
-
 
 }  // namespace gridmont

@@ -43,7 +43,7 @@ private:
 
     int fd_;
     std::size_t size_;
-    std::size_t written_ = 0;    // bytes handed to the kernel
+    std::size_t written_ = 0;      // bytes handed to the kernel
     std::size_t writtenBack_ = 0;  // bytes whose write-out was started
     std::unique_ptr<char[]> buffer_;
     int error_ = 0;

@@ -1,8 +1,8 @@
 #include "common/Installation.h"
 
-#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <filesystem>
 
 // The manual's folder relative to the executables' folder in an
 // installation; the build sets it from its install directories.
@@ -31,7 +31,8 @@ bool isRegularFile(const std::string& path) {
 std::string programFolder(const char* argv0) {
     std::string path(4096, '\0');
     const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
-    if (n > 0 && static_cast<std::size_t>(n) < path.size()) return folderOf(path.substr(0, static_cast<std::size_t>(n)));
+    if (n > 0 && static_cast<std::size_t>(n) < path.size())
+        return folderOf(path.substr(0, static_cast<std::size_t>(n)));
     return folderOf(argv0 ? argv0 : "");
 }
 

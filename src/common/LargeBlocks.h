@@ -61,7 +61,9 @@ struct LargeAllocator {
         else LargeBlockFree()(reinterpret_cast<std::uint8_t*>(p));
     }
     template <class U>
-    bool operator==(const LargeAllocator<U>&) const noexcept { return true; }
+    bool operator==(const LargeAllocator<U>&) const noexcept {
+        return true;
+    }
 };
 
 // A fixed-size array of zeroed elements (trivial types: ids, counts). Up to

@@ -43,7 +43,8 @@ inline Decoded decodeAt(const unsigned char* p, std::size_t n, std::size_t i) {
 #if defined(__SSE2__)
 // How many of the 16 bytes at p are ASCII before the first that is not.
 inline unsigned asciiPrefix16(const unsigned char* p) {
-    const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+    const unsigned high =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
     return high == 0 ? 16u : static_cast<unsigned>(std::countr_zero(high));
 }
 #endif
@@ -184,7 +185,8 @@ void appendUtf8(std::string& out, const std::uint8_t* p, std::size_t count, bool
                 if (runEnd - i >= 8) {
                     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * i));
                     const __m128i high = _mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xFF80)));
-                    const unsigned ascii = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())));
+                    const unsigned ascii =
+                        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())));
                     _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(v, v));
                     const unsigned units = static_cast<unsigned>(std::countr_one(ascii)) / 2;
                     o += units;

@@ -10,9 +10,9 @@
 namespace gridmont::convert {
 
 enum class ConvertErrorCode : std::uint8_t {
-    CannotSave,         // "Cannot save file %1" (the detail says why)
-    XlsxLibraryMissing, // libxlsxwriter cannot be loaded
-    TextTooLong,        // a cell text longer than .xlsx holds
+    CannotSave,          // "Cannot save file %1" (the detail says why)
+    XlsxLibraryMissing,  // libxlsxwriter cannot be loaded
+    TextTooLong,         // a cell text longer than .xlsx holds
 };
 
 // The message of a code; %1 is replaced by the argument.

@@ -94,8 +94,8 @@ private:
         const CellFix fix = cell ? cellFix(sheet_, *cell) : CellFix{};
         if (number && fix.kind == CellFix::Kind::ExactNumber) {
             const std::size_t value = body.rfind("<v>");
-            const double v = cell->Kind == TcxSSCellKind::Formula ? sheet_.cellValue(cell->Col, cell->Row).number()
-                                                                 : cell->Number;
+            const double v =
+                cell->Kind == TcxSSCellKind::Formula ? sheet_.cellValue(cell->Col, cell->Row).number() : cell->Number;
             char buf[40];
             out.append(head).append(body.substr(0, value)).append("<v>").append(exactText(v, buf)).append("</v></c>");
         } else if (errorText && fix.kind == CellFix::Kind::ErrorValue) {

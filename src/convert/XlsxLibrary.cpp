@@ -26,8 +26,8 @@ Loaded load() {
         loaded.error = why ? why : kLibraryName;
         return loaded;
     }
-#define GRIDMONT_XLSX_RESOLVE(name)                                                                   \
-    loaded.functions.name = reinterpret_cast<decltype(&::name)>(::dlsym(handle, #name));             \
+#define GRIDMONT_XLSX_RESOLVE(name)                                                      \
+    loaded.functions.name = reinterpret_cast<decltype(&::name)>(::dlsym(handle, #name)); \
     if (!loaded.functions.name && loaded.error.empty()) loaded.error = std::string(kLibraryName) + " has no " #name;
     GRIDMONT_XLSX_FUNCTIONS(GRIDMONT_XLSX_RESOLVE)
 #undef GRIDMONT_XLSX_RESOLVE

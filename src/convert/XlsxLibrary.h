@@ -9,6 +9,7 @@
 
 namespace gridmont::convert {
 
+// clang-format off
 #define GRIDMONT_XLSX_FUNCTIONS(X)                                                                    \
     X(workbook_new_opt) X(workbook_add_worksheet) X(workbook_add_format) X(workbook_close)             \
     X(workbook_define_name) X(workbook_validate_sheet_name)                                           \
@@ -24,6 +25,7 @@ namespace gridmont::convert {
     X(format_set_bg_color) X(format_set_fg_color) X(format_set_left) X(format_set_top)                \
     X(format_set_right) X(format_set_bottom) X(format_set_left_color) X(format_set_top_color)         \
     X(format_set_right_color) X(format_set_bottom_color) X(lxw_strerror)
+// clang-format on
 
 struct XlsxLibrary {
 // NOLINTNEXTLINE(bugprone-macro-parentheses): `name` is a declarator here

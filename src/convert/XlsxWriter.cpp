@@ -7,6 +7,7 @@
 #include "convert/ZipRewrite.h"
 #include "platform/book/NumberFormat.h"
 
+#include <unistd.h>
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -18,7 +19,6 @@
 #include <memory>
 #include <string_view>
 #include <unordered_map>
-#include <unistd.h>
 #include <utility>
 
 namespace gridmont::convert {
@@ -26,8 +26,8 @@ namespace gridmont::convert {
 namespace {
 
 // .xlsx limits: ECMA-376 and Excel's specifications.
-constexpr std::size_t kMaxSheetName = 31;   // characters
-constexpr std::size_t kMaxCellText = 32767; // characters
+constexpr std::size_t kMaxSheetName = 31;    // characters
+constexpr std::size_t kMaxCellText = 32767;  // characters
 
 // What was left out, counted while writing and told in words at the end.
 struct LeftOut {
@@ -192,8 +192,7 @@ private:
     void numberFormat(lxw_format* f, std::uint16_t format) {
         if (format == kFormatGeneral) return;
         const std::string_view code = numberFormats_.code(format);
-        if (isXlsxBuiltinFormat(format) &&
-            (format == 14 || format == 22 || code == builtinFormatString(format))) {
+        if (isXlsxBuiltinFormat(format) && (format == 14 || format == 22 || code == builtinFormatString(format))) {
             x_.format_set_num_format_index(f, static_cast<std::uint8_t>(format));
         } else if (code != "General") {
             // The book's code for the index: the workbook's own or built in.
@@ -382,10 +381,9 @@ private:
             if (a.hidden() || width != kLibraryDefaultWidth) {
                 lxw_row_col_options options{};
                 options.hidden = a.hidden();
-                check(x_.worksheet_set_column_pixels_opt(ws_, static_cast<lxw_col_t>(first),
-                                                         static_cast<lxw_col_t>(col - 1),
-                                                         static_cast<std::uint32_t>(std::max(width, 0)), nullptr,
-                                                         &options),
+                check(x_.worksheet_set_column_pixels_opt(
+                          ws_, static_cast<lxw_col_t>(first), static_cast<lxw_col_t>(col - 1),
+                          static_cast<std::uint32_t>(std::max(width, 0)), nullptr, &options),
                       "column widths");
             }
             first = col;
@@ -514,8 +512,7 @@ private:
         case Value::Kind::Text:
             return x_.worksheet_write_formula_str(ws_, row, col, text.c_str(), format, cellText(v.text(), c).c_str());
         case Value::Kind::Bool:
-            return x_.worksheet_write_formula_str(ws_, row, col, text.c_str(), format,
-                                                  v.boolean() ? "TRUE" : "FALSE");
+            return x_.worksheet_write_formula_str(ws_, row, col, text.c_str(), format, v.boolean() ? "TRUE" : "FALSE");
         case Value::Kind::Error:
             return x_.worksheet_write_formula_str(ws_, row, col, text.c_str(), format,
                                                   std::string(excelErrorText(v.error())).c_str());
@@ -530,8 +527,7 @@ private:
         const std::string_view t = xlsxText(text, escaped_);
         if (t.data() != escaped_.data()) escaped_.assign(t);
         if (characterCount(escaped_) > kMaxCellText)
-            throw EConvertError(ConvertErrorCode::TextTooLong,
-                                sheet_.name() + "!" + cellName(c.Col, c.Row));
+            throw EConvertError(ConvertErrorCode::TextTooLong, sheet_.name() + "!" + cellName(c.Col, c.Row));
         return escaped_;
     }
 
@@ -554,9 +550,7 @@ struct OpenWorkbook {
     ~OpenWorkbook() {
         if (wb) x.workbook_close(wb);
     }
-    lxw_error close() {
-        return x.workbook_close(std::exchange(wb, nullptr));
-    }
+    lxw_error close() { return x.workbook_close(std::exchange(wb, nullptr)); }
 };
 
 // Whether a name reads as a cell reference in .xlsx (A1 up to XFD1048576,

@@ -5,10 +5,10 @@
 #include "common/LittleEndian.h"
 #include "common/MappedFile.h"
 
+#include <zlib.h>
 #include <algorithm>
 #include <cstdint>
 #include <vector>
-#include <zlib.h>
 
 namespace gridmont::convert {
 

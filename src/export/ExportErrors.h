@@ -12,9 +12,9 @@
 namespace gridmont::gridexport {
 
 enum class ExportDataErrc : std::uint8_t {
-    InvalidCellDimension,  // a cell operation before SetSheetSize
-    UnsupportedExportType, // no provider registered for the type (%1)
-    WriteFailed,           // the workbook could not be written
+    InvalidCellDimension,   // a cell operation before SetSheetSize
+    UnsupportedExportType,  // no provider registered for the type (%1)
+    WriteFailed,            // the workbook could not be written
 };
 
 enum class GridExportErrc : std::uint8_t {

@@ -24,13 +24,13 @@ namespace gridmont::gridexport {
 enum class TcxVarType : std::uint16_t {
     Empty = 0,
     Null = 1,
-    SmallInt = 2,   // 16-bit signed
-    Integer = 3,    // 32-bit signed
+    SmallInt = 2,  // 16-bit signed
+    Integer = 3,   // 32-bit signed
     Single = 4,
     Double = 5,
-    Currency = 6,   // 64-bit, scaled by 10,000
-    Date = 7,       // days since 30 December 1899, the time of day as the fraction
-    OleStr = 8,     // UTF-16
+    Currency = 6,  // 64-bit, scaled by 10,000
+    Date = 7,      // days since 30 December 1899, the time of day as the fraction
+    OleStr = 8,    // UTF-16
     Error = 10,
     Boolean = 11,
     ShortInt = 16,  // 8-bit signed
@@ -38,7 +38,7 @@ enum class TcxVarType : std::uint16_t {
     Word = 18,
     LongWord = 19,
     Int64 = 20,
-    String = 256,   // 8-bit text; here UTF-8
+    String = 256,  // 8-bit text; here UTF-8
 };
 
 // A value for PutValue. Texts are views: the caller keeps them alive for

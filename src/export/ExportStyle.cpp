@@ -41,9 +41,7 @@ std::uint32_t StyleChecksum(const void* data, std::size_t size) {
     return h;
 }
 
-std::uint32_t StyleChecksum(const TcxExportCellStyle& style) {
-    return StyleChecksum(&style, kStyleFieldBytes);
-}
+std::uint32_t StyleChecksum(const TcxExportCellStyle& style) { return StyleChecksum(&style, kStyleFieldBytes); }
 
 bool sameStyle(const TcxExportCellStyle& a, const TcxExportCellStyle& b) {
     return std::memcmp(&a, &b, kStyleFieldBytes) == 0;

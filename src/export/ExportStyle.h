@@ -25,9 +25,9 @@ inline constexpr std::uint32_t rgb(std::uint8_t r, std::uint8_t g, std::uint8_t 
 // give the same file on every desktop, so these are the standard Windows
 // colours rather than the current theme's.
 struct SystemColors {
-    std::uint32_t window = rgb(255, 255, 255);      // COLOR_WINDOW
-    std::uint32_t buttonText = rgb(0, 0, 0);        // COLOR_BTNTEXT
-    std::uint32_t buttonFace = rgb(240, 240, 240);  // COLOR_BTNFACE
+    std::uint32_t window = rgb(255, 255, 255);        // COLOR_WINDOW
+    std::uint32_t buttonText = rgb(0, 0, 0);          // COLOR_BTNTEXT
+    std::uint32_t buttonFace = rgb(240, 240, 240);    // COLOR_BTNFACE
     std::uint32_t buttonShadow = rgb(160, 160, 160);  // COLOR_BTNSHADOW
 };
 inline constexpr SystemColors kSystemColors{};
@@ -56,12 +56,12 @@ struct TcxExportCellStyle {
     char FontName[33] = {};  // zero-terminated, zero-filled, at most 32 bytes (UTF-8)
     std::uint8_t FontStyle = 0;
     std::uint32_t FontColor = 0;
-    std::int32_t FontSize = 0;  // points
-    std::uint32_t FontCharset = 0;  // Windows character set; only the low byte is used
+    std::int32_t FontSize = 0;       // points
+    std::uint32_t FontCharset = 0;   // Windows character set; only the low byte is used
     TcxExportCellBorder Borders[4];  // left, up, right, down
     TcxBrushStyle BrushStyle = TcxBrushStyle::Clear;
     std::uint32_t BrushBkColor = 0;
-    std::uint32_t BrushFgColor = 0;  // compared with the rest, never written to an .xls file
+    std::uint32_t BrushFgColor = 0;   // compared with the rest, never written to an .xls file
     std::uint32_t StyleChecksum = 0;  // of the 92 bytes above; set by the style list
 
     // Sets FontName, cut to 32 bytes at a character boundary.

@@ -21,9 +21,7 @@ constexpr int kExpandSignWidth = 17;
 constexpr int kGroupTextWidth = 130;  // the text column of a grid without header columns
 constexpr std::size_t kRowsOfASheet = kSheetRows;
 
-std::uint32_t rgbOf(const grid::Rgb& c) {
-    return rgb(c.r, c.g, c.b);
-}
+std::uint32_t rgbOf(const grid::Rgb& c) { return rgb(c.r, c.g, c.b); }
 
 TcxAlignText alignOf(grid::Alignment a) {
     switch (a) {
@@ -45,7 +43,8 @@ TcxExportCellStyle styleOf(const grid::Style& s) {
     if (s.font) {
         style.setFontName(s.font->name);
         style.FontSize = s.font->pointSize;
-        style.FontStyle = static_cast<std::uint8_t>((s.font->bold ? kFontBold : 0) | (s.font->italic ? kFontItalic : 0));
+        style.FontStyle =
+            static_cast<std::uint8_t>((s.font->bold ? kFontBold : 0) | (s.font->italic ? kFontItalic : 0));
     }
     return style;
 }
@@ -69,9 +68,7 @@ TcxVariant variantOf(const grid::GridValue& v) {
 
 // What the grid shows: the header, its lines (hidden group footers are not
 // among them), the footer when shown.
-std::size_t lineCount(const grid::GridView& view) {
-    return 1 + view.lineCount() + (view.footerVisible() ? 1 : 0);
-}
+std::size_t lineCount(const grid::GridView& view) { return 1 + view.lineCount() + (view.footerVisible() ? 1 : 0); }
 
 // The kinds of cell a line is made of, each with its own style.
 enum class Part : std::uint8_t { Header, ContentEven, ContentOdd, Footer, GroupText, Indent, ExpandSign, Count };
@@ -79,7 +76,10 @@ enum class Part : std::uint8_t { Header, ContentEven, ContentOdd, Footer, GroupT
 class TableViewMapping {
 public:
     TableViewMapping(grid::GridView& view, IcxExportProvider& provider, bool nativeValues)
-        : view_(view), p_(provider), native_(nativeValues), levels_(static_cast<int>(view.grouping().size())),
+        : view_(view),
+          p_(provider),
+          native_(nativeValues),
+          levels_(static_cast<int>(view.grouping().size())),
           header_(view.headerColumns()),
           values_(header_.size()),
           styles_(static_cast<std::size_t>(Part::Count) * (view.columnCount() + 1), -1) {}
@@ -218,7 +218,8 @@ private:
     void groupFooterLine(int row, const grid::GridLine& line) {
         const int k = line.level;
         indent(row, k);
-        columns(row, k, Part::Footer, [&](int col, std::size_t c) { put(col, row, view_.groupSummary(line.index, c)); });
+        columns(row, k, Part::Footer,
+                [&](int col, std::size_t c) { put(col, row, view_.groupSummary(line.index, c)); });
     }
 
     void footerLine(int row) {

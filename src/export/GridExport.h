@@ -33,8 +33,8 @@ struct TcxGridExportOptions {
 };
 
 struct TcxGridExportResult {
-    std::string fileName;        // the file written
-    std::size_t lines = 0;       // lines of the grid: header, rows, group footers, footer
+    std::string fileName;   // the file written
+    std::size_t lines = 0;  // lines of the grid: header, rows, group footers, footer
     std::size_t linesWritten = 0;
     std::size_t linesLeftOut() const { return lines - linesWritten; }
 };

@@ -84,9 +84,7 @@ void TcxXLSCellsData::setStyle(int col, int row, std::uint16_t style) {
     writable(col, row).style[row % kBlockRows] = style;
 }
 
-void TcxXLSCellsData::setMerged(int col, int row) {
-    writable(col, row).kind[row % kBlockRows] |= kMergedMark;
-}
+void TcxXLSCellsData::setMerged(int col, int row) { writable(col, row).kind[row % kBlockRows] |= kMergedMark; }
 
 std::size_t TcxXLSCellsData::bytes() const {
     return blocks_.capacity() * sizeof(blocks_[0]) + blockCount_ * sizeof(Block);

@@ -37,9 +37,7 @@ std::uint16_t cacheRecordId(TcxCellKind kind);
 // The identifier written to the file: the pending kinds become NUMBER.
 std::uint16_t fileRecordId(TcxCellKind kind);
 // True for the number kinds (NUMBER and the four pending ones).
-inline bool holdsNumber(TcxCellKind k) {
-    return k == TcxCellKind::Number || k >= TcxCellKind::DateTime;
-}
+inline bool holdsNumber(TcxCellKind k) { return k == TcxCellKind::Number || k >= TcxCellKind::DateTime; }
 
 // The initial style field: style 0.
 inline constexpr std::uint16_t kFirstStyleField = 16;

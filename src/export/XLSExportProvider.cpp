@@ -25,9 +25,7 @@ std::uint64_t bitsOf(double v) {
     return bits;
 }
 
-void removeCarriageReturns(std::u16string& s) {
-    std::erase(s, u'\r');
-}
+void removeCarriageReturns(std::u16string& s) { std::erase(s, u'\r'); }
 
 }  // namespace
 
@@ -45,8 +43,8 @@ int TcxXLSRecordsList::AddUnique(const std::uint8_t* data, std::size_t size) {
 }
 
 void TcxXLSRecordsList::Append(const std::uint8_t* data, std::size_t size) {
-    entries_.push_back({static_cast<std::uint32_t>(data_.size()), static_cast<std::uint16_t>(size),
-                        StyleChecksum(data, size)});
+    entries_.push_back(
+        {static_cast<std::uint32_t>(data_.size()), static_cast<std::uint16_t>(size), StyleChecksum(data, size)});
     data_.insert(data_.end(), data, data + size);
 }
 
@@ -75,9 +73,7 @@ TcxXLSExportProvider::TcxXLSExportProvider(const std::string& fileName, const Tc
     styles_ = TcxExportStyleManager::AcquireStyleManager(utf8ToUtf16(fileName));
 }
 
-TcxXLSExportProvider::~TcxXLSExportProvider() {
-    TcxExportStyleManager::ReleaseStyleManager(styles_);
-}
+TcxXLSExportProvider::~TcxXLSExportProvider() { TcxExportStyleManager::ReleaseStyleManager(styles_); }
 
 const TcxExportProviderClass& TcxXLSExportProvider::Class() {
     static const TcxExportProviderClass c{
@@ -142,8 +138,7 @@ void TcxXLSExportProvider::SetColumnWidthPx(int col, int pixels) {
 
 void TcxXLSExportProvider::SetRowHeightPx(int row, int pixels) {
     if (row < 0 || row >= kSheetRows - 1) return;
-    const double height =
-        std::nearbyint(std::max(pixels, 0) * 20 / (1.325 * std::max(settings_.screenScale, 1.0)));
+    const double height = std::nearbyint(std::max(pixels, 0) * 20 / (1.325 * std::max(settings_.screenScale, 1.0)));
     std::uint8_t data[16] = {};  // [MS-XLS] 2.4.221 Row
     storeU16(data, static_cast<std::uint16_t>(row));
     storeU16(data + 4, 256);
@@ -155,17 +150,11 @@ void TcxXLSExportProvider::SetRowHeightPx(int row, int pixels) {
 
 // --- styles -----------------------------------------------------------------------------
 
-int TcxXLSExportProvider::AddStyle(const TcxExportCellStyle& style) {
-    return styles_->AddStyle(style);
-}
+int TcxXLSExportProvider::AddStyle(const TcxExportCellStyle& style) { return styles_->AddStyle(style); }
 
-int TcxXLSExportProvider::SetBaseStyle(const TcxExportCellStyle& style) {
-    return AddStyle(style);
-}
+int TcxXLSExportProvider::SetBaseStyle(const TcxExportCellStyle& style) { return AddStyle(style); }
 
-std::optional<TcxExportCellStyle> TcxXLSExportProvider::StyleByIndex(int index) {
-    return styles_->StyleByIndex(index);
-}
+std::optional<TcxExportCellStyle> TcxXLSExportProvider::StyleByIndex(int index) { return styles_->StyleByIndex(index); }
 
 TcxExportCellStyle TcxXLSExportProvider::styleAt(int styleIndex) const {
     return styles_->StyleByIndex(styleIndex).value_or(defaultExportCellStyle());
@@ -192,10 +181,8 @@ void TcxXLSExportProvider::setStyleField(int col, int row, int styleIndex) {
 // merge flag, so a border given to the last cell of a merged group row shows.
 void TcxXLSExportProvider::ApplyStyle(int col, int row, int styleIndex) {
     if (!inSheet(col, row)) return;
-    if (cells_.merged(col, row))
-        cells_.setStyle(col, row, BuildXFRecord(styleIndex, col, row, true));
-    else
-        setStyleField(col, row, styleIndex);
+    if (cells_.merged(col, row)) cells_.setStyle(col, row, BuildXFRecord(styleIndex, col, row, true));
+    else setStyleField(col, row, styleIndex);
 }
 
 void TcxXLSExportProvider::ApplyStyleRecord(int col, int row, const TcxExportCellStyle& style) {
@@ -268,10 +255,8 @@ void TcxXLSExportProvider::PutDateTime(int col, int row, double value) {
     const double day = std::trunc(value);
     if (day != 0 && day <= 60) value -= 1;
     TcxCellKind kind = TcxCellKind::DateTime;
-    if (std::trunc(value) == 0)
-        kind = TcxCellKind::Time;
-    else if (value == std::trunc(value))
-        kind = TcxCellKind::Date;
+    if (std::trunc(value) == 0) kind = TcxCellKind::Time;
+    else if (value == std::trunc(value)) kind = TcxCellKind::Date;
     cells_.set(col, row, kind, bitsOf(value));
 }
 
@@ -279,9 +264,7 @@ void TcxXLSExportProvider::PutDateTime(int col, int row, double value) {
 // stored as UTF-16, inline up to 127 characters, shared beyond; a 7-bit
 // text is stored inline with a byte a character up to 255 characters.
 // Carriage returns are dropped (CR LF becomes LF, as Excel breaks lines).
-void TcxXLSExportProvider::PutText(int col, int row, std::string_view text) {
-    putText(col, row, text, false);
-}
+void TcxXLSExportProvider::PutText(int col, int row, std::string_view text) { putText(col, row, text, false); }
 
 // `countWithoutCr`: the length that chooses inline or shared storage is
 // counted after the carriage returns are dropped (PutValue drops them first).
@@ -355,15 +338,11 @@ void TcxXLSExportProvider::PutValue(int col, int row, const TcxVariant& v) {
     case TcxVarType::Integer:
     case TcxVarType::ShortInt:
     case TcxVarType::Byte:
-    case TcxVarType::Word:
-        PutInteger(col, row, static_cast<std::int32_t>(v.integer));
-        break;
+    case TcxVarType::Word: PutInteger(col, row, static_cast<std::int32_t>(v.integer)); break;
     case TcxVarType::LongWord:
         // Above 2^31 a 32-bit integer would wrap; the double keeps it.
-        if (v.integer > std::numeric_limits<std::int32_t>::max())
-            PutFloat(col, row, static_cast<double>(v.integer));
-        else
-            PutInteger(col, row, static_cast<std::int32_t>(v.integer));
+        if (v.integer > std::numeric_limits<std::int32_t>::max()) PutFloat(col, row, static_cast<double>(v.integer));
+        else PutInteger(col, row, static_cast<std::int32_t>(v.integer));
         break;
     case TcxVarType::Single:
     case TcxVarType::Double: PutFloat(col, row, v.real); break;
@@ -382,7 +361,8 @@ void TcxXLSExportProvider::PutValue(int col, int row, const TcxVariant& v) {
 void TcxXLSExportProvider::PutPicture(int, int, const TcxExportPicture*) {}
 
 std::size_t TcxXLSExportProvider::MemoryBytes() const {
-    return cells_.bytes() + labels_.capacity() + merges_.capacity() * sizeof(TcxXLSMergedRange) + xfMemo_.capacity() * 2;
+    return cells_.bytes() + labels_.capacity() + merges_.capacity() * sizeof(TcxXLSMergedRange) +
+           xfMemo_.capacity() * 2;
 }
 
 }  // namespace gridmont::gridexport

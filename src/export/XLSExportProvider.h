@@ -32,7 +32,9 @@ public:
     int AddUnique(const std::uint8_t* data, std::size_t size);
     void Append(const std::uint8_t* data, std::size_t size);
     int Count() const { return static_cast<int>(entries_.size()); }
-    const std::uint8_t* Data(int index) const { return data_.data() + entries_[static_cast<std::size_t>(index)].offset; }
+    const std::uint8_t* Data(int index) const {
+        return data_.data() + entries_[static_cast<std::size_t>(index)].offset;
+    }
     // Bytes in the stream: 4 per record plus the data.
     std::size_t Size() const { return 4 * entries_.size() + data_.size(); }
     void Write(std::ostream& out) const;

@@ -13,9 +13,7 @@ void TcxXLSSharedStringTable::startBlock(std::uint16_t id) {
     appendU16(records_, 0);
 }
 
-std::size_t TcxXLSSharedStringTable::lastDataLength() const {
-    return loadU16(records_.data() + lastHeader_ + 2);
-}
+std::size_t TcxXLSSharedStringTable::lastDataLength() const { return loadU16(records_.data() + lastHeader_ + 2); }
 
 void TcxXLSSharedStringTable::setLastDataLength(std::size_t n) {
     storeU16(records_.data() + lastHeader_ + 2, static_cast<std::uint16_t>(n));

@@ -52,9 +52,8 @@ constexpr std::size_t kPaletteRecord = 4 + 2 + 56 * 4;
 constexpr std::size_t kMergesPerRecord = 1024;
 // The fixed records of both substreams (BOUNDSHEET without its name).
 constexpr std::size_t kGlobalsFixed = kBofGlobals.size() + kTabId.size() + kWindow1.size() +
-                                      kFixedFonts * kFontArial.size() + kFixedXfs * (4 + kXfLength) +
-                                      kPaletteRecord + kStyles.size() + 12 + kSupBook.size() +
-                                      kExternSheet.size() + kEof.size();
+                                      kFixedFonts * kFontArial.size() + kFixedXfs * (4 + kXfLength) + kPaletteRecord +
+                                      kStyles.size() + 12 + kSupBook.size() + kExternSheet.size() + kEof.size();
 constexpr std::size_t kSheetFixed = kBofWorksheet.size() + 18 + 22 + kEof.size();
 static_assert(kGlobalsFixed + kSheetFixed == 984);
 
@@ -88,7 +87,9 @@ public:
         written_ += n;
     }
     template <std::size_t N>
-    void bytes(const std::array<std::uint8_t, N>& a) { bytes(a.data(), N); }
+    void bytes(const std::array<std::uint8_t, N>& a) {
+        bytes(a.data(), N);
+    }
     void record(std::uint16_t id, const std::vector<std::uint8_t>& data) {
         std::uint8_t header[4];
         storeU16(header, id);
@@ -130,7 +131,8 @@ std::uint16_t TcxXLSExportProvider::ColorIndex(std::uint32_t color, Use use) {
     for (int i = 55; i >= 0; --i) {
         if (palette_[static_cast<std::size_t>(i)] != color) continue;
         if (i > paletteTop_) return static_cast<std::uint16_t>(i + 8);
-        if (i != paletteTop_) std::swap(palette_[static_cast<std::size_t>(i)], palette_[static_cast<std::size_t>(paletteTop_)]);
+        if (i != paletteTop_)
+            std::swap(palette_[static_cast<std::size_t>(i)], palette_[static_cast<std::size_t>(paletteTop_)]);
         return static_cast<std::uint16_t>(8 + paletteTop_--);
     }
     if (paletteTop_ >= 0) {
@@ -157,7 +159,8 @@ int TcxXLSExportProvider::BuildFontRecord(const TcxExportCellStyle& style) {
     data[12] = static_cast<std::uint8_t>(style.FontCharset);
     data[14] = static_cast<std::uint8_t>(name.size());
     data[15] = 1;
-    for (std::size_t i = 0; i < name.size(); ++i) storeU16(data.data() + 16 + 2 * i, static_cast<std::uint16_t>(name[i]));
+    for (std::size_t i = 0; i < name.size(); ++i)
+        storeU16(data.data() + 16 + 2 * i, static_cast<std::uint16_t>(name[i]));
     return fonts_.AddUnique(data.data(), data.size()) + 6;
 }
 
@@ -166,7 +169,8 @@ std::uint16_t TcxXLSExportProvider::BuildXFRecord(int styleIndex, int col, int r
     if (col >= 0 && row >= 0 && col < columnCount_ && row < rowCount_) {
         const TcxCellKind kind = cells_.kind(col, row);
         if (kind >= TcxCellKind::DateTime) {
-            format = static_cast<NumberFormat>(kDateTimeFormat + (static_cast<int>(kind) - static_cast<int>(TcxCellKind::DateTime)));
+            format = static_cast<NumberFormat>(kDateTimeFormat +
+                                               (static_cast<int>(kind) - static_cast<int>(TcxCellKind::DateTime)));
             cells_.setKind(col, row, TcxCellKind::Number);
         }
     }
@@ -187,7 +191,7 @@ std::uint16_t TcxXLSExportProvider::xfFor(int styleIndex, NumberFormat format, b
     storeU16(x.data() + 2, kFormatIds[format]);
     x[9] = 0xFC;
     x[6] = static_cast<std::uint8_t>((static_cast<int>(style.AlignText) + 1) | 0x08);  // alc, fWrap, top
-    x[8] = merged ? 0x20 : 0x00;                                                      // fMergeCell
+    x[8] = merged ? 0x20 : 0x00;                                                       // fMergeCell
     std::uint32_t lines = 0, colours = 0;
     struct Side {
         std::size_t border;
@@ -195,20 +199,16 @@ std::uint16_t TcxXLSExportProvider::xfFor(int styleIndex, NumberFormat format, b
         int colourShift;  // icv bits in the first (left, right) or second (top, bottom) dword
         bool second;
     };
-    constexpr Side kSides[] = {{kBorderLeft, 0, 16, false},
-                               {kBorderRight, 4, 23, false},
-                               {kBorderUp, 8, 0, true},
-                               {kBorderDown, 12, 7, true}};
+    constexpr Side kSides[] = {
+        {kBorderLeft, 0, 16, false}, {kBorderRight, 4, 23, false}, {kBorderUp, 8, 0, true}, {kBorderDown, 12, 7, true}};
     for (const Side& s : kSides) {
         const TcxExportCellBorder b = style.Borders[s.border];
         if (b.IsDefault || b.Width <= 0) continue;
         const std::uint32_t line = b.Width == 1 ? 1 : b.Width == 2 ? 2 : 5;
         const std::uint32_t icv = ColorIndex(b.Color, Use::Border) & 0x7F;
         lines |= line << s.styleShift;
-        if (s.second)
-            colours |= icv << s.colourShift;
-        else
-            lines |= icv << s.colourShift;
+        if (s.second) colours |= icv << s.colourShift;
+        else lines |= icv << s.colourShift;
     }
     std::uint16_t pattern = 0x20C0;  // icvFore 64, icvBack 65
     if (style.BrushStyle != TcxBrushStyle::Clear) {
@@ -256,7 +256,8 @@ void TcxXLSExportProvider::ResolveCellStyles() {
                 const bool merged = (block->kind[r] & TcxXLSCellsData::kMergedMark) != 0;
                 NumberFormat format = kGeneral;
                 if (kind >= TcxCellKind::DateTime) {
-                    format = static_cast<NumberFormat>(kDateTimeFormat + (static_cast<int>(kind) - static_cast<int>(TcxCellKind::DateTime)));
+                    format = static_cast<NumberFormat>(
+                        kDateTimeFormat + (static_cast<int>(kind) - static_cast<int>(TcxCellKind::DateTime)));
                     block->kind[r] = static_cast<std::uint8_t>((block->kind[r] & TcxXLSCellsData::kMergedMark) |
                                                                static_cast<std::uint8_t>(TcxCellKind::Number));
                 }
@@ -339,9 +340,8 @@ void TcxXLSExportProvider::writeStream(RecordOut& out) {
     const std::size_t nameChars = sheetName_.size();
     // Where the records before the SST end, and the worksheet's BOF.
     const std::size_t sstPosition = kBofGlobals.size() + kTabId.size() + kWindow1.size() +
-                                    kFixedFonts * kFontArial.size() + fonts_.Size() +
-                                    kFixedXfs * (4 + kXfLength) + xfs_.Size() + kPaletteRecord + kStyles.size() +
-                                    12 + 2 * nameChars;
+                                    kFixedFonts * kFontArial.size() + fonts_.Size() + kFixedXfs * (4 + kXfLength) +
+                                    xfs_.Size() + kPaletteRecord + kStyles.size() + 12 + 2 * nameChars;
     const std::size_t sheetPosition = sstPosition + sst_.Size() + kSupBook.size() + kExternSheet.size() + kEof.size();
 
     // Globals

@@ -65,16 +65,12 @@ private:
     std::vector<std::uint64_t> bits_;
 };
 
-
 }  // namespace
 
-std::string_view compoundErrorText(CompoundError e) {
-    return kErrorTexts[static_cast<std::size_t>(e)];
-}
+std::string_view compoundErrorText(CompoundError e) { return kErrorTexts[static_cast<std::size_t>(e)]; }
 
 bool CompoundFile::hasSignature(std::span<const std::uint8_t> file) {
-    return file.size() >= kSignature.size() &&
-           std::equal(kSignature.begin(), kSignature.end(), file.begin());
+    return file.size() >= kSignature.size() && std::equal(kSignature.begin(), kSignature.end(), file.begin());
 }
 
 std::optional<CompoundFile> CompoundFile::open(std::span<const std::uint8_t> file, std::string* why) {
@@ -94,8 +90,8 @@ std::optional<CompoundFile> CompoundFile::open(std::span<const std::uint8_t> fil
     cf.sectorSize_ = 1u << shift;
     // Sector n lies at (n + 1) * sectorSize; a last partial sector counts.
     const std::uint64_t body = file.size() > cf.sectorSize_ ? file.size() - cf.sectorSize_ : 0;
-    cf.sectorsInFile_ = static_cast<std::uint32_t>(
-        std::min<std::uint64_t>((body + cf.sectorSize_ - 1) / cf.sectorSize_, kMaxRegSect));
+    cf.sectorsInFile_ =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>((body + cf.sectorSize_ - 1) / cf.sectorSize_, kMaxRegSect));
 
     // [MS-CFB] 2.5 The FAT sectors: 109 in the header, the rest in the DIFAT
     // chain, each list ending at its first free entry. The header's count of
@@ -112,8 +108,7 @@ std::optional<CompoundFile> CompoundFile::open(std::span<const std::uint8_t> fil
     if (cf.fatSectors_.size() == kHeaderDifatEntries) {
         SeenSet seen(cf.sectorsInFile_);
         std::uint32_t d = loadU32(h + kHeaderFirstDifatSector);
-        while (cf.fatSectors_.size() < fatWanted && isRegular(d) && cf.sectorInFile(d) &&
-               seen.insert(d)) {
+        while (cf.fatSectors_.size() < fatWanted && isRegular(d) && cf.sectorInFile(d) && seen.insert(d)) {
             const std::uint64_t at = cf.sectorOffset(d);
             if (at + cf.sectorSize_ > file.size()) break;
             const std::uint8_t* p = file.data() + at;
@@ -142,11 +137,9 @@ std::optional<CompoundFile> CompoundFile::open(std::span<const std::uint8_t> fil
     // [MS-CFB] 2.6.2 The mini stream is the root entry's stream; its chain
     // and the mini FAT chain are read whole. What a broken chain leaves out
     // makes the small streams that lie there unreadable, nothing else.
-    const std::uint64_t rootSectors =
-        std::min<std::uint64_t>(unitsFor(root.size, cf.sectorSize_), cf.sectorsInFile_);
+    const std::uint64_t rootSectors = std::min<std::uint64_t>(unitsFor(root.size, cf.sectorSize_), cf.sectorsInFile_);
     if (rootSectors > 0) cf.collectChain(root.start, rootSectors, cf.miniStream_);
-    cf.miniStreamSize_ =
-        std::min<std::uint64_t>(root.size, std::uint64_t{cf.sectorSize_} * cf.miniStream_.size());
+    cf.miniStreamSize_ = std::min<std::uint64_t>(root.size, std::uint64_t{cf.sectorSize_} * cf.miniStream_.size());
     cf.collectChain(loadU32(h + kHeaderFirstMiniFatSector), cf.sectorsInFile_, cf.miniFatSectors_);
 
     cf.rootEntries_ = cf.listChildren(0);
@@ -188,8 +181,7 @@ std::optional<std::uint32_t> CompoundFile::miniFatNext(std::uint32_t miniSector)
     return loadU32(file_.data() + at);
 }
 
-bool CompoundFile::collectChain(std::uint32_t start, std::uint64_t limit,
-                                std::vector<std::uint32_t>& out) const {
+bool CompoundFile::collectChain(std::uint32_t start, std::uint64_t limit, std::vector<std::uint32_t>& out) const {
     SeenSet seen(sectorsInFile_);
     std::uint32_t s = start;
     while (s != kEndOfChain && out.size() < limit) {
@@ -269,8 +261,7 @@ std::vector<DirEntry> CompoundFile::listChildren(std::uint32_t storageIndex) con
         const RawEntry e = rawEntry(n);
         if (e.type == kTypeStorage || e.type == kTypeStream) {
             const bool stream = e.type == kTypeStream;
-            out.push_back({entryName(n), stream ? EntryKind::Stream : EntryKind::Storage,
-                           stream ? e.size : 0, n});
+            out.push_back({entryName(n), stream ? EntryKind::Stream : EntryKind::Storage, stream ? e.size : 0, n});
         }
         cur = e.right;
     }

@@ -28,10 +28,10 @@ enum class EntryKind : std::uint8_t { Storage, Stream };
 
 // One element of a storage, as an enumeration lists it.
 struct DirEntry {
-    std::string name;      // UTF-8
+    std::string name;  // UTF-8
     EntryKind kind = EntryKind::Stream;
-    std::uint64_t size = 0;  // stream size in bytes; 0 for storages
-    std::uint32_t index = 0; // position in the directory
+    std::uint64_t size = 0;   // stream size in bytes; 0 for storages
+    std::uint32_t index = 0;  // position in the directory
 };
 
 // Why open() refused a file; texts in compoundErrorText().
@@ -61,8 +61,7 @@ public:
     // Parses the header, the FAT location, the directory chain and the mini
     // stream. Returns nullopt (and the reason in *why) when the bytes are not
     // a readable compound document.
-    static std::optional<CompoundFile> open(std::span<const std::uint8_t> file,
-                                            std::string* why = nullptr);
+    static std::optional<CompoundFile> open(std::span<const std::uint8_t> file, std::string* why = nullptr);
     // The bytes must outlive the CompoundFile: a temporary buffer cannot.
     static std::optional<CompoundFile> open(std::vector<std::uint8_t>&& file, std::string* why = nullptr) = delete;
 
@@ -94,8 +93,7 @@ public:
     // stream under 4096 bytes, sectors otherwise): the stream, the rest of
     // its last unit as the file holds it (zeros where the file ends inside
     // that unit), then spareUnits (at most 1024) zeroed units.
-    std::optional<std::vector<std::uint8_t>> readStreamUnits(const DirEntry& entry,
-                                                             std::size_t spareUnits) const;
+    std::optional<std::vector<std::uint8_t>> readStreamUnits(const DirEntry& entry, std::size_t spareUnits) const;
 
     // Unit size readStreamUnits uses for a stream of that size.
     std::uint32_t unitSizeFor(std::uint64_t streamSize) const {

@@ -24,23 +24,23 @@ constexpr std::uint32_t kDifSect = 0xFFFFFFFCu;
 
 // The first 76 header bytes, up to the FAT sector list. [MS-CFB] 2.2
 constexpr std::array<std::uint8_t, 76> kHeaderTemplate = {
-    0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1,  // signature
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // class identifier
-    0x3E, 0x00,                                      // minor version
-    0x03, 0x00,                                      // major version 3
-    0xFE, 0xFF,                                      // byte order mark
-    0x09, 0x00,                                      // sector size 2^9
-    0x06, 0x00,                                      // mini sector size 2^6
-    0, 0, 0, 0, 0, 0,                                // reserved
-    0, 0, 0, 0,                                      // directory sectors
-    1, 0, 0, 0,                                      // FAT sectors
-    1, 0, 0, 0,                                      // first directory sector
-    0, 0, 0, 0,                                      // transaction signature
-    0x00, 0x10, 0, 0,                                // mini stream cut-off 4096
-    0xFE, 0xFF, 0xFF, 0xFF,                          // first mini FAT sector
-    0, 0, 0, 0,                                      // mini FAT sectors
-    0xFE, 0xFF, 0xFF, 0xFF,                          // first DIFAT sector
-    0, 0, 0, 0,                                      // DIFAT sectors
+    0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1,                          // signature
+    0,    0,    0,    0,    0,    0,    0,    0,    0, 0, 0, 0, 0, 0, 0, 0,  // class identifier
+    0x3E, 0x00,                                                              // minor version
+    0x03, 0x00,                                                              // major version 3
+    0xFE, 0xFF,                                                              // byte order mark
+    0x09, 0x00,                                                              // sector size 2^9
+    0x06, 0x00,                                                              // mini sector size 2^6
+    0,    0,    0,    0,    0,    0,                                         // reserved
+    0,    0,    0,    0,                                                     // directory sectors
+    1,    0,    0,    0,                                                     // FAT sectors
+    1,    0,    0,    0,                                                     // first directory sector
+    0,    0,    0,    0,                                                     // transaction signature
+    0x00, 0x10, 0,    0,                                                     // mini stream cut-off 4096
+    0xFE, 0xFF, 0xFF, 0xFF,                                                  // first mini FAT sector
+    0,    0,    0,    0,                                                     // mini FAT sectors
+    0xFE, 0xFF, 0xFF, 0xFF,                                                  // first DIFAT sector
+    0,    0,    0,    0,                                                     // DIFAT sectors
 };
 constexpr std::size_t kFatSectorCountAt = 44;
 constexpr std::size_t kFirstMiniFatAt = 60;
@@ -77,8 +77,7 @@ void fillEntry(std::uint8_t* e, std::string_view name, std::uint8_t type) {
 
 EcxExcelDataWriter::EcxExcelDataWriter(std::string detail) : Error(kMessage, std::move(detail)) {}
 
-void TcxWorkBookWriter::FatGeometry(std::int32_t sectorCount, std::int32_t& fatSectors,
-                                    std::int32_t& difatSectors) {
+void TcxWorkBookWriter::FatGeometry(std::int32_t sectorCount, std::int32_t& fatSectors, std::int32_t& difatSectors) {
     std::int64_t f = ceilDiv(std::int64_t{sectorCount} + 3, kDifatEntries);
     std::int64_t d = 0;
     for (;;) {

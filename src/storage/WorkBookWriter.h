@@ -56,8 +56,7 @@ public:
     // Number of FAT sectors F and DIFAT sectors D of the large layout.
     // F = ceil((S + 3) / 127), grown until every sector has a FAT entry
     // (128 F >= F + D + 1 + S), which matters from 46,225 sectors on.
-    static void FatGeometry(std::int32_t sectorCount, std::int32_t& fatSectors,
-                            std::int32_t& difatSectors);
+    static void FatGeometry(std::int32_t sectorCount, std::int32_t& fatSectors, std::int32_t& difatSectors);
 
 protected:
     virtual void BuildDIFAT();
@@ -76,8 +75,8 @@ private:
     bool small_ = false;
     std::int32_t sectorCount_ = 0;  // S
     std::int32_t streamSize_ = 0;
-    std::int32_t fatSectors_ = 0;   // F
-    std::int32_t difatSectors_ = 0; // D
+    std::int32_t fatSectors_ = 0;    // F
+    std::int32_t difatSectors_ = 0;  // D
 };
 
 }  // namespace gridmont::storage

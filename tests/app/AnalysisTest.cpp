@@ -129,7 +129,8 @@ TEST_F(AnalysisTest, NewEditedWorkbookCancelledSaveAnalysesNothingAndForgetsTheE
     dialogs.answers = {Answer::Yes};
     dialogs.savePaths = {QString()};
     information();
-    EXPECT_EQ(messageTexts(), (QStringList{QStringLiteral("Save changes?"), QStringLiteral("You can analyze saved files only.")}));
+    EXPECT_EQ(messageTexts(),
+              (QStringList{QStringLiteral("Save changes?"), QStringLiteral("You can analyze saved files only.")}));
     EXPECT_EQ(dialogs.messages[0].caption, kGridmont);
     EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::Information);
     EXPECT_EQ(dialogs.messages[0].buttons, MessageButtons::YesNo);
@@ -167,7 +168,8 @@ TEST_F(AnalysisTest, NewEditedWorkbookNotSavedEndsInTheDataAccessError) {
     ASSERT_EQ(dialogs.messages.size(), 2);
     EXPECT_EQ(dialogs.messages[1].caption, QStringLiteral("Gridmont"));
     EXPECT_EQ(dialogs.messages[1].icon, MessageIcon::None);
-    EXPECT_TRUE(dialogs.messages[1].text.startsWith(QStringLiteral("TableError, "))) << dialogs.messages[1].text.toStdString();
+    EXPECT_TRUE(dialogs.messages[1].text.startsWith(QStringLiteral("TableError, ")))
+        << dialogs.messages[1].text.toStdString();
     EXPECT_TRUE(dialogs.messages[1].text.contains(QStringLiteral("To proceed you need to save this file!")));
     EXPECT_EQ(results(), nullptr);
     EXPECT_TRUE(window->worksheetModified());
@@ -194,7 +196,7 @@ TEST_F(AnalysisTest, SavedWorkbookShowsTheActiveSheetWithCounts) {
         EXPECT_LE(model().column(c).width, TfrmResultsView::kMaxColumnWidth);
     }
     EXPECT_EQ(model().footerText(0), "3");
-    EXPECT_EQ(model().footerText(4), "2");  // one note is blank
+    EXPECT_EQ(model().footerText(4), "2");                                 // one note is blank
     EXPECT_EQ(model().column(4).width, TfrmResultsView::kMaxColumnWidth);  // the long note
     EXPECT_LT(model().column(1).width, TfrmResultsView::kMaxColumnWidth);
     // The surface: the results window is active.
@@ -533,7 +535,7 @@ TEST_F(AnalysisTest, TypingSearchesTheFocusedColumnAndClicksSort) {
     QTest::keyClicks(view, QStringLiteral("so"));
     EXPECT_EQ(view->searchText(), QStringLiteral("so"));
     EXPECT_EQ(view->focusedLine(), 1u);  // South
-    QTest::keyClick(view, Qt::Key_X);  // no region begins with "sox": ignored
+    QTest::keyClick(view, Qt::Key_X);    // no region begins with "sox": ignored
     EXPECT_EQ(view->searchText(), QStringLiteral("so"));
     QTest::keyClick(view, Qt::Key_Escape);
     EXPECT_TRUE(view->searchText().isEmpty());
@@ -543,7 +545,8 @@ TEST_F(AnalysisTest, TypingSearchesTheFocusedColumnAndClicksSort) {
     EXPECT_EQ(model().sorting(), (std::vector<grid::SortKey>{{1, false}}));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->headerRect(1).center() - QPoint(10, 0));
     EXPECT_EQ(model().sorting(), (std::vector<grid::SortKey>{{1, true}}));
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, view->headerRect(0).center() - QPoint(10, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                      view->headerRect(0).center() - QPoint(10, 0));
     EXPECT_EQ(model().sorting(), (std::vector<grid::SortKey>{{1, true}, {0, false}}));
 
     // Grouped: the keyboard opens and closes a group row.
@@ -589,7 +592,8 @@ TEST_F(AnalysisTest, ExportToExcelWritesWhatTheGridShows) {
     clickItem("miExp2XL");
     ASSERT_EQ(dialogs.messages.size(), 1);
     EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::Critical);
-    EXPECT_TRUE(dialogs.messages[0].text.startsWith(QStringLiteral("Can't create the export output file\n\rCannot save file")))
+    EXPECT_TRUE(
+        dialogs.messages[0].text.startsWith(QStringLiteral("Can't create the export output file\n\rCannot save file")))
         << dialogs.messages[0].text.toStdString();
 
     grid::GridData many({{"N", tables::FieldType::Numeric}});

@@ -65,13 +65,14 @@ TEST_F(AnalysisFirstScreen, DISABLED_OfTheFileInGRIDMONT_BIG_FILE) {
         view->viewport()->repaint();
     }
     const qint64 scrolled = timer.elapsed();
-    std::printf("%zu records x %zu columns: first screen %lld ms (Information: read, copy, widths, first paint); "
-                "group by two columns + repaint %lld ms (%zu groups); Expand All + repaint %lld ms (%zu lines); "
-                "100 x (scroll 600 lines + repaint) %lld ms; lines drawn per screen %d; model %.1f bytes a cell\n",
-                model.data().rowCount(), model.columnCount(), static_cast<long long>(firstScreen),
-                static_cast<long long>(grouped), model.groupCount(), static_cast<long long>(expanded),
-                model.lineCount(), static_cast<long long>(scrolled), view->lastPaintedLines(),
-                static_cast<double>(model.bytes()) / static_cast<double>(model.data().rowCount() * model.columnCount()));
+    std::printf(
+        "%zu records x %zu columns: first screen %lld ms (Information: read, copy, widths, first paint); "
+        "group by two columns + repaint %lld ms (%zu groups); Expand All + repaint %lld ms (%zu lines); "
+        "100 x (scroll 600 lines + repaint) %lld ms; lines drawn per screen %d; model %.1f bytes a cell\n",
+        model.data().rowCount(), model.columnCount(), static_cast<long long>(firstScreen),
+        static_cast<long long>(grouped), model.groupCount(), static_cast<long long>(expanded), model.lineCount(),
+        static_cast<long long>(scrolled), view->lastPaintedLines(),
+        static_cast<double>(model.bytes()) / static_cast<double>(model.data().rowCount() * model.columnCount()));
 
     // The same steps one by one (warm file cache).
     timer.restart();
@@ -89,12 +90,11 @@ TEST_F(AnalysisFirstScreen, DISABLED_OfTheFileInGRIDMONT_BIG_FILE) {
     const qint64 tRebuild = timer.elapsed();
     view->viewport()->repaint();
     const qint64 tPaint = timer.elapsed();
-    std::printf("steps: table names %lld ms, read workbook %lld ms, copy the table %lld ms, "
-                "rebuild (widths, counts) %lld ms, paint %lld ms\n",
-                static_cast<long long>(tNames), static_cast<long long>(tRead - tNames),
-                static_cast<long long>(tCopy - tRead), static_cast<long long>(tRebuild - tCopy),
-                static_cast<long long>(tPaint - tRebuild));
-
+    std::printf(
+        "steps: table names %lld ms, read workbook %lld ms, copy the table %lld ms, "
+        "rebuild (widths, counts) %lld ms, paint %lld ms\n",
+        static_cast<long long>(tNames), static_cast<long long>(tRead - tNames), static_cast<long long>(tCopy - tRead),
+        static_cast<long long>(tRebuild - tCopy), static_cast<long long>(tPaint - tRebuild));
 }
 
 }  // namespace

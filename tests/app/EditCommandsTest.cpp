@@ -20,9 +20,7 @@ using gridmont::testing::sameSnapshot;
 using gridmont::testing::snapshot;
 
 // "B3" -> column 1, row 2.
-std::pair<int, int> ref(const char* r) {
-    return {r[0] - 'A', std::atoi(r + 1) - 1};
-}
+std::pair<int, int> ref(const char* r) { return {r[0] - 'A', std::atoi(r + 1) - 1}; }
 
 CellRange area(const char* from, const char* to) {
     const auto [l, t] = ref(from);
@@ -32,9 +30,7 @@ CellRange area(const char* from, const char* to) {
 
 class EditCommandsTest : public ::testing::Test {
 protected:
-    EditCommandsTest() {
-        QGuiApplication::clipboard()->clear();
-    }
+    EditCommandsTest() { QGuiApplication::clipboard()->clear(); }
 
     // A 5 x 5 block A1:E5 holding its own names ("A1", "B1", ...).
     void fill() {
@@ -62,7 +58,7 @@ struct ShiftCase {
     EditCommand command;
     const char* from;
     const char* to;
-    const char* question;  // "" = none
+    const char* question;                                     // "" = none
     std::vector<std::pair<const char*, const char*>> expect;  // cell -> text after
 };
 
@@ -103,22 +99,50 @@ INSTANTIATE_TEST_SUITE_P(
     Items, ShiftCommands,
     ::testing::Values(
         // B2:C3: two empty columns go in before column B.
-        ShiftCase{"InsCol", EditCommand::InsCol, "B2", "C3", "",
+        ShiftCase{"InsCol",
+                  EditCommand::InsCol,
+                  "B2",
+                  "C3",
+                  "",
                   {{"A2", "A2"}, {"B1", ""}, {"C5", ""}, {"D1", "B1"}, {"E3", "C3"}, {"F2", "D2"}}},
         // B2:C3: rows 2 and 3 go.
-        ShiftCase{"DelRow", EditCommand::DelRow, "B2", "C3", "Delete selected rows?",
+        ShiftCase{"DelRow",
+                  EditCommand::DelRow,
+                  "B2",
+                  "C3",
+                  "Delete selected rows?",
                   {{"A1", "A1"}, {"A2", "A4"}, {"E3", "E5"}, {"A4", ""}}},
         // One cell, shift down: only its own column moves.
-        ShiftCase{"InsCellsSD", EditCommand::InsCellsSD, "B2", "B2", "",
+        ShiftCase{"InsCellsSD",
+                  EditCommand::InsCellsSD,
+                  "B2",
+                  "B2",
+                  "",
                   {{"B1", "B1"}, {"B2", ""}, {"B3", "B2"}, {"B6", "B5"}, {"A2", "A2"}, {"C2", "C2"}, {"C3", "C3"}}},
-        ShiftCase{"InsCellsSR", EditCommand::InsCellsSR, "B2", "C2", "",
+        ShiftCase{"InsCellsSR",
+                  EditCommand::InsCellsSR,
+                  "B2",
+                  "C2",
+                  "",
                   {{"B2", ""}, {"C2", ""}, {"D2", "B2"}, {"G2", "E2"}, {"B3", "B3"}}},
         ShiftCase{"InsRow", EditCommand::InsRow, "C2", "C2", "", {{"A2", ""}, {"E2", ""}, {"A3", "A2"}, {"A1", "A1"}}},
-        ShiftCase{"DelCellsSL", EditCommand::DelCellsSL, "B2", "C3", "Delete selected cells?",
+        ShiftCase{"DelCellsSL",
+                  EditCommand::DelCellsSL,
+                  "B2",
+                  "C3",
+                  "Delete selected cells?",
                   {{"B2", "D2"}, {"C3", "E3"}, {"D2", ""}, {"B4", "B4"}}},
-        ShiftCase{"DelCellsSU", EditCommand::DelCellsSU, "B2", "C3", "Delete selected cells?",
+        ShiftCase{"DelCellsSU",
+                  EditCommand::DelCellsSU,
+                  "B2",
+                  "C3",
+                  "Delete selected cells?",
                   {{"B2", "B4"}, {"C3", "C5"}, {"B4", ""}, {"D2", "D2"}}},
-        ShiftCase{"DelCol", EditCommand::DelCol, "B2", "C3", "Delete selected columns?",
+        ShiftCase{"DelCol",
+                  EditCommand::DelCol,
+                  "B2",
+                  "C3",
+                  "Delete selected columns?",
                   {{"A1", "A1"}, {"B1", "D1"}, {"C5", "E5"}, {"D1", ""}}}),
     [](const auto& p) { return std::string(p.param.name); });
 
@@ -284,8 +308,8 @@ TEST_F(EditCommandsTest, ShiftThroughAMergedRangeIsRefused) {
     fill();
     book.sheet(0).mergeRange(area("B2", "C3"));
     const std::string before = snapshot(book);
-    for (EditCommand command : {EditCommand::InsCellsSR, EditCommand::InsCellsSD, EditCommand::DelCellsSL,
-                                EditCommand::DelCellsSU}) {
+    for (EditCommand command :
+         {EditCommand::InsCellsSR, EditCommand::InsCellsSD, EditCommand::DelCellsSL, EditCommand::DelCellsSU}) {
         select("B3", "B3");
         if (*editCommandInfo(command).question) dialogs.answers = {Answer::Yes};
         try {

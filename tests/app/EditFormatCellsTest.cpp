@@ -109,9 +109,9 @@ struct Choices {
 class EditFormatCellsTest : public ::testing::Test {
 protected:
     EditFormatCellsTest() {
-        book.sheet(0).setCellNumber(1, 1, 0.5);  // B2
+        book.sheet(0).setCellNumber(1, 1, 0.5);   // B2
         book.sheet(0).setCellText(2, 2, "text");  // C3
-        book.setSelection(0, {1, 1, 2, 2});      // B2:C3
+        book.setSelection(0, {1, 1, 2, 2});       // B2:C3
     }
     void formatCells() { runEditCommand(EditCommand::FormatCells, context); }
 
@@ -220,7 +220,10 @@ TEST_F(EditFormatCellsTest, PagesStartFromTheActiveCellAndTheSampleFollows) {
     EXPECT_EQ(dialog.borderColor(bsBottom)->currentData().toInt(), 20);
     EXPECT_EQ(dialog.formatList()->count(), 38);  // 0..22, 37..49, the book's 164 and 165
 
-    struct { std::uint16_t format; const char* sample; } cases[] = {
+    struct {
+        std::uint16_t format;
+        const char* sample;
+    } cases[] = {
         {0, "0.5"}, {2, "0.50"}, {10, "50.00%"}, {11, "5.00E-01"}, {49, "0.5"},
     };
     for (const auto& c : cases) {

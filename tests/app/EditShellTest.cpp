@@ -12,11 +12,11 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QLabel>
-#include <QMdiArea>
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QMdiArea>
 #include <QTest>
 #include <QTimer>
 
@@ -33,7 +33,8 @@ protected:
     // A 4 x 4 block A1:D4 holding "r<row>c<col>", not modified.
     void fill() {
         for (int c = 0; c < 4; ++c)
-            for (int r = 0; r < 4; ++r) book().sheet(0).setCellText(c, r, "r" + std::to_string(r) + "c" + std::to_string(c));
+            for (int r = 0; r < 4; ++r)
+                book().sheet(0).setCellText(c, r, "r" + std::to_string(r) + "c" + std::to_string(c));
         book().clearUndo();
     }
     void trigger(const char* item) {

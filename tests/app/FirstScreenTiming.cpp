@@ -52,10 +52,11 @@ TEST_F(FirstScreen, DISABLED_OfTheFileInGRIDMONT_BIG_FILE) {
         grid->viewport()->repaint();
     }
     const qint64 pages = timer.elapsed();
-    std::printf("first screen %lld ms (Open: probe, load, first paint); Ctrl+End and repaint %lld ms; "
-                "100 x (Page Up + repaint) %lld ms; cells drawn per screen %d; Ctrl+End reached row %d\n",
-                static_cast<long long>(firstScreen), static_cast<long long>(toEnd), static_cast<long long>(pages),
-                grid->lastPaintedCells(), endRow);
+    std::printf(
+        "first screen %lld ms (Open: probe, load, first paint); Ctrl+End and repaint %lld ms; "
+        "100 x (Page Up + repaint) %lld ms; cells drawn per screen %d; Ctrl+End reached row %d\n",
+        static_cast<long long>(firstScreen), static_cast<long long>(toEnd), static_cast<long long>(pages),
+        grid->lastPaintedCells(), endRow);
 }
 
 }  // namespace

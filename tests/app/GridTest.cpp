@@ -65,10 +65,10 @@ TEST_F(GridTest, NumbersTooWideShowHashesAndColoursAreDrawn) {
         change.formatCode = code;
         book().applyCellFormat(0, {col, 0, col, 0}, change);
     };
-    formatted(1, 44213, "dd/mm/yyyy");        // B1: 17/01/2021
+    formatted(1, 44213, "dd/mm/yyyy");       // B1: 17/01/2021
     formatted(2, 2002.02, "\"$\"#,##0.00");  // C1
-    formatted(3, 1.0 / 3, "General");         // D1
-    formatted(4, 7, "[Red]0");                // E1
+    formatted(3, 1.0 / 3, "General");        // D1
+    formatted(4, 7, "[Red]0");               // E1
     sheet.setCellText(5, 0, "a text that runs on over its empty neighbours");
     const QImage image = paint();
 

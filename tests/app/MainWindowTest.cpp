@@ -11,12 +11,12 @@
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
-#include <QTextBlock>
-#include <QTextBrowser>
-#include <QTreeWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTextBlock>
+#include <QTextBrowser>
 #include <QToolBar>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -54,8 +54,8 @@ TEST_F(MainWindowTest, StartUpShowsOnlyFileAndHelpCommands) {
     EXPECT_EQ(window.objectName(), QStringLiteral("frmMain"));
     for (const char* name : {"miFile", "miHelp", "miNew", "miOpen", "miExit", "miHelpCont", "miSite", "miAbout"})
         EXPECT_TRUE(shown(name)) << name;
-    for (const char* name : {"miEdit", "miSave", "miSaveAs", "miCut", "miCopy", "miPaste", "miInsertCells", "miDeleteCells",
-                             "miSplitCells", "miFormatCells", "miCheck", "miInsRow", "miDelCol"})
+    for (const char* name : {"miEdit", "miSave", "miSaveAs", "miCut", "miCopy", "miPaste", "miInsertCells",
+                             "miDeleteCells", "miSplitCells", "miFormatCells", "miCheck", "miInsRow", "miDelCol"})
         EXPECT_FALSE(shown(name)) << name;
     EXPECT_TRUE(barVisible("Standard"));
     EXPECT_FALSE(barVisible("DataSheet operations"));
@@ -134,7 +134,8 @@ TEST_F(MainWindowTest, MenusAndBarsHoldTheirItemsInOrder) {
         for (QAction* a : actions) out << (a->isSeparator() ? QStringLiteral("|") : a->objectName());
         return out.join(QLatin1Char(' '));
     };
-    EXPECT_EQ(names(window.menu(QStringLiteral("miFile"))->actions()), QStringLiteral("miNew miOpen miSave miSaveAs | miExit"));
+    EXPECT_EQ(names(window.menu(QStringLiteral("miFile"))->actions()),
+              QStringLiteral("miNew miOpen miSave miSaveAs | miExit"));
     EXPECT_EQ(names(window.menu(QStringLiteral("miEdit"))->actions()),
               QStringLiteral("miCut miCopy miPaste | miDelCellsSL miDelCellsSU miDelRow miDelCol | "
                              "miInsCellsSR miInsCellsSD miInsRow miInsCol"));

@@ -10,9 +10,9 @@
 #include "app/windows/TdlgXL_Info.h"
 #include "app/windows/WorkProgress.h"
 #include "platform/tables/Database.h"
-#include "probe/XLSRead.h"
 #include "platform/widgets/SheetGrid.h"
 #include "platform/widgets/SpreadSheetBookView.h"
+#include "probe/XLSRead.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -64,7 +64,8 @@ TEST_F(OpenCheckTest, OpensAnExcel97WorkbookWithoutAsking) {
     settle();
     EXPECT_TRUE(dialogs.messages.isEmpty()) << messageTexts().join(QLatin1Char('|')).toStdString();
     ASSERT_NE(preview(), nullptr);
-    EXPECT_EQ(preview()->cxssbImportXL()->tabCaptions(), (QStringList{QStringLiteral("Sheet1"), QStringLiteral("Zahlen")}));
+    EXPECT_EQ(preview()->cxssbImportXL()->tabCaptions(),
+              (QStringList{QStringLiteral("Sheet1"), QStringLiteral("Zahlen")}));
     EXPECT_EQ(window->statusText(), path);
     EXPECT_EQ(window->state().currentFileName, path);
     EXPECT_FALSE(window->state().newWorkbook);
@@ -125,9 +126,11 @@ TEST_F(OpenCheckTest, OlderWorkbookAsksAndNoLeavesEverything) {
     EXPECT_EQ(q.caption, QStringLiteral("Older version format"));
     EXPECT_EQ(q.icon, MessageIcon::Question);
     EXPECT_EQ(q.buttons, MessageButtons::YesNo);
-    EXPECT_EQ(q.text, QStringLiteral("You are trying to open file which has Excel 4.0 format.\n\r\n\r"
-                                     "For correct processing you need to save it as Excel 97 or higher.\n\r\n\r"
-                                     "Should Gridmont try to open it? (Cells formatting will be ignored; worksheet names are kept)"));
+    EXPECT_EQ(
+        q.text,
+        QStringLiteral("You are trying to open file which has Excel 4.0 format.\n\r\n\r"
+                       "For correct processing you need to save it as Excel 97 or higher.\n\r\n\r"
+                       "Should Gridmont try to open it? (Cells formatting will be ignored; worksheet names are kept)"));
     EXPECT_EQ(preview(), nullptr);
     EXPECT_EQ(window->statusText(), QString());
     EXPECT_EQ(window->state().currentFileName, QString());
@@ -189,8 +192,8 @@ TEST_F(OpenCheckTest, ImportKeepsTheDataWhenATableNameIsNoValidCaption) {
 // The same paths on files the tests write themselves (tests/fixtures), so
 // they run without the corpus.
 TEST_F(OpenCheckTest, FixtureExcel4FlatFileAsksAndNoLeavesEverything) {
-    const QString path = QString::fromStdString(
-        fixtures::fixtureFile("excel4_flat_worksheet.xls", fixtures::excel4FlatWorksheet()));
+    const QString path =
+        QString::fromStdString(fixtures::fixtureFile("excel4_flat_worksheet.xls", fixtures::excel4FlatWorksheet()));
     dialogs.answers = {Answer::No};
     dialogs.openPaths = {path};
     window->miOpenClick();
@@ -211,7 +214,8 @@ TEST_F(OpenCheckTest, FixtureExcel95ImportKeepsTheHiddenSheetHidden) {
     ASSERT_EQ(dialogs.messages.size(), 1) << messageTexts().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("which has Excel 95 format.")));
     ASSERT_NE(preview(), nullptr);
-    EXPECT_EQ(preview()->cxssbImportXL()->tabCaptions(), (QStringList{QStringLiteral("First"), QStringLiteral("Last")}));
+    EXPECT_EQ(preview()->cxssbImportXL()->tabCaptions(),
+              (QStringList{QStringLiteral("First"), QStringLiteral("Last")}));
     ASSERT_EQ(book().sheetCount(), 3);
     EXPECT_TRUE(book().sheet(0).visible());
     EXPECT_FALSE(book().sheet(1).visible());
@@ -223,7 +227,8 @@ TEST_F(OpenCheckTest, FixtureExcel95ImportKeepsTheHiddenSheetHidden) {
 }
 
 TEST_F(OpenCheckTest, FixtureBitmapNamedXlsIsRefused) {
-    dialogs.openPaths = {QString::fromStdString(fixtures::fixtureFile("bitmap_named_xls.xls", fixtures::bitmapNamedXls()))};
+    dialogs.openPaths = {
+        QString::fromStdString(fixtures::fixtureFile("bitmap_named_xls.xls", fixtures::bitmapNamedXls()))};
     window->miOpenClick();
     settle();
     ASSERT_EQ(dialogs.messages.size(), 1);
@@ -270,7 +275,8 @@ TEST_F(OpenCheckTest, CheckShowsRowsColumnsNamesAndTypes) {
     EXPECT_EQ(info->lblRowsVal->text(), QStringLiteral("3"));
     EXPECT_EQ(info->lblColumnsVal->text(), QStringLiteral("3"));
     // It says which sheet of which file it describes.
-    EXPECT_EQ(info->lblSource->text(), QStringLiteral("Sheet: Sheet1    File: ") + tempPath(QStringLiteral("summary.xls")));
+    EXPECT_EQ(info->lblSource->text(),
+              QStringLiteral("Sheet: Sheet1    File: ") + tempPath(QStringLiteral("summary.xls")));
     const struct {
         const char* name;
         const char* type;

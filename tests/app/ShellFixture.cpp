@@ -65,9 +65,7 @@ QStringList ShellFixture::messageTexts() const {
     return out;
 }
 
-bool ShellFixture::haveShared() {
-    return QFileInfo(QStringLiteral(GRIDMONT_SHARED_DIR "/corpus")).isDir();
-}
+bool ShellFixture::haveShared() { return QFileInfo(QStringLiteral(GRIDMONT_SHARED_DIR "/corpus")).isDir(); }
 
 QString ShellFixture::sharedFile(const char* name) {
     return QDir(QStringLiteral(GRIDMONT_SHARED_DIR "/corpus")).filePath(QString::fromLatin1(name));

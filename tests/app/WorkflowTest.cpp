@@ -82,10 +82,8 @@ TEST_F(WorkflowTest, ClosePromptSavesOrGoesBack) {
         bool saved;
         bool closed;
     } cases[] = {
-        {false, Answer::No, nullptr, false, true},
-        {true, Answer::No, nullptr, false, true},
-        {true, Answer::Cancel, nullptr, false, false},
-        {true, Answer::Yes, "", false, false},
+        {false, Answer::No, nullptr, false, true},      {true, Answer::No, nullptr, false, true},
+        {true, Answer::Cancel, nullptr, false, false},  {true, Answer::Yes, "", false, false},
         {true, Answer::Yes, "closing.txt", true, true},
     };
     for (const auto& c : cases) {

@@ -15,8 +15,8 @@ TEST(BookCells, RawValuesAreKeptExactly) {
     IcxBookSheet& s = book.sheet(0);
     const double third = 1.0 / 3.0;
     s.setCellNumber(0, 0, third);
-    s.setCellText(1, 0, "0012");        // a text that looks like a number stays text
-    s.setCellText(2, 0, "1,5");         // also with the locale's decimal separator
+    s.setCellText(1, 0, "0012");  // a text that looks like a number stays text
+    s.setCellText(2, 0, "1,5");   // also with the locale's decimal separator
     s.setCellBoolean(3, 0, true);
     s.setCellError(4, 0, ErrorValue::Div0);
     s.setCellNumber(5, 0, std::numeric_limits<double>::denorm_min());
@@ -61,9 +61,9 @@ TEST(BookCells, ShortAndLongTextsReadBackAlike) {
     IcxBookSheet& s = book.sheet(0);
     for (int i = 0; i < 5; ++i) s.setCellText(0, i, texts[i]);
     for (int i = 0; i < 5; ++i) {
-        s.setCellText(0, i, s.cell(0, i)->Text);   // itself, by its own view
-        s.setCellText(1, i, s.cell(0, i)->Text);   // another cell, by view
-        s.setCellText(2, i, texts[(i + 1) % 5]);   // then replaced by the other kind
+        s.setCellText(0, i, s.cell(0, i)->Text);  // itself, by its own view
+        s.setCellText(1, i, s.cell(0, i)->Text);  // another cell, by view
+        s.setCellText(2, i, texts[(i + 1) % 5]);  // then replaced by the other kind
         s.setCellText(2, i, texts[i]);
     }
     book.insertCells(0, {0, 0, 0, 1}, ShiftMode::Rows);  // two whole rows above
@@ -97,8 +97,8 @@ TEST(BookCells, WriterWalksColumnByColumnWithKinds) {
         seen.push_back({c.Col, c.Row, c.Kind, std::string(c.Text)});
     });
     ASSERT_EQ(seen.size(), 6u);
-    const Seen expected[] = {{0, 1, TcxSSCellKind::Text, "a"},   {0, 3, TcxSSCellKind::Text, "b"},
-                             {1, 0, TcxSSCellKind::Boolean, ""}, {1, 5, TcxSSCellKind::Number, ""},
+    const Seen expected[] = {{0, 1, TcxSSCellKind::Text, "a"},    {0, 3, TcxSSCellKind::Text, "b"},
+                             {1, 0, TcxSSCellKind::Boolean, ""},  {1, 5, TcxSSCellKind::Number, ""},
                              {2, 4464, TcxSSCellKind::Error, ""}, {3, 2, TcxSSCellKind::Text, ""}};
     for (std::size_t i = 0; i < seen.size(); ++i) {
         EXPECT_EQ(seen[i].col, expected[i].col) << i;

@@ -39,7 +39,8 @@ inline std::string snapshot(const TcxSpreadSheetBook& book) {
             o << "  merge " << cellName(m.left, m.top) << ':' << cellName(m.right, m.bottom) << '\n';
         for (int c = 0; c < s.columnEntryCount(); ++c)
             if (!(s.columnEntry(c) == TcxSSHeaderEntry{}))
-                o << "  col " << c << " flags " << int(s.columnEntry(c).Flags) << " size " << s.columnEntry(c).Size << '\n';
+                o << "  col " << c << " flags " << int(s.columnEntry(c).Flags) << " size " << s.columnEntry(c).Size
+                  << '\n';
         for (int r = 0; r < s.rowEntryCount(); ++r)
             if (!(s.rowEntry(r) == TcxSSHeaderEntry{}))
                 o << "  row " << r << " flags " << int(s.rowEntry(r).Flags) << " size " << s.rowEntry(r).Size << '\n';

@@ -14,8 +14,8 @@ TEST(CellGeometry, NamesRoundTripAtTheEdges) {
         int col, row;
         const char* name;
     } cases[] = {
-        {0, 0, "A1"},       {25, 9, "Z10"},  {26, 0, "AA1"},   {51, 0, "AZ1"},
-        {52, 0, "BA1"},     {255, 0, "IV1"}, {0, 65535, "A65536"}, {kLastColumn, kLastRow, "IV65536"},
+        {0, 0, "A1"},   {25, 9, "Z10"},  {26, 0, "AA1"},       {51, 0, "AZ1"},
+        {52, 0, "BA1"}, {255, 0, "IV1"}, {0, 65535, "A65536"}, {kLastColumn, kLastRow, "IV65536"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(cellName(c.col, c.row), c.name);
@@ -29,8 +29,8 @@ TEST(CellGeometry, NamesRoundTripAtTheEdges) {
 TEST(CellGeometry, ParseTakesAnyCaseAndRefusesWhatIsNoCellOfTheSheet) {
     EXPECT_EQ(parseCellName("iv2"), (CellAddress{255, 1}));
     EXPECT_EQ(parseCellName("bC7"), (CellAddress{54, 6}));
-    for (const char* bad : {"", "A", "1", "A0", "A01", "IW1", "AAA1", "A65537", "A99999999999", "A1 ", " A1",
-                            "$A$1", "A-1", "A1B", "Ä1"})
+    for (const char* bad :
+         {"", "A", "1", "A0", "A01", "IW1", "AAA1", "A65537", "A99999999999", "A1 ", " A1", "$A$1", "A-1", "A1B", "Ä1"})
         EXPECT_EQ(parseCellName(bad), std::nullopt) << '"' << bad << '"';
 }
 

@@ -29,8 +29,7 @@ TEST(Clipboard, TextRoundTripKeepsAwkwardTexts) {
     TcxClipboardData d = book.copy(0, {0, 0, 2, 1});
     d.cells.clear();  // as if it came from another program
     ASSERT_TRUE(book.paste(0, 4, 10, d));
-    for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(book.displayText(0, 4 + i % 3, 10 + i / 3), texts[i]) << i;
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(book.displayText(0, 4 + i % 3, 10 + i / 3), texts[i]) << i;
 }
 
 TEST(Clipboard, PastedTextIsTypedInputAndLinesMayEndInCrOrLf) {

@@ -155,17 +155,21 @@ const ExcelCase kExcelNotLibreOffice[] = {
     {{"0", Value{-0.4}, "-0"}, "0", "Excel keeps the minus of a negative number that rounds to zero"},
     {{"0.00", Value{-0.001}, "-0.00"}, "0.00", "Excel keeps the minus of a negative number that rounds to zero"},
     {{"#.##", Value{5.0}, "5."}, "5", "Excel keeps the decimal point when no decimal digit shows"},
-    {{"h:mm:ss AM/PM", Value{0.0006944444}, "12:01:00 AM"}, "12:00:59 AM",
+    {{"h:mm:ss AM/PM", Value{0.0006944444}, "12:01:00 AM"},
+     "12:00:59 AM",
      "Excel rounds a time to the shown second; LibreOffice cuts it"},
     {{"hh:mm:ss", Value{0.999999}, "00:00:00"}, "23:59:59", "Excel rounds a time to the shown second"},
     {{"dd/mm/yyyy", Value{-1.0}, "########"}, "29/12/1899", "Excel has no dates before its day 0: the cell shows #"},
     {{"[h]:mm:ss", Value{-0.5}, "########"}, "-12:00:00", "Excel shows no negative times in the 1900 date system"},
     {{"General", Value{1e-7}, "1E-07"}, "0.0000001", "Excel's General is scientific below 1E-5"},
-    {{R"([$-809]dd\ mmmm\ yyyy;@)", Value{0.0}, "00 January 1900"}, "30 December 1899",
+    {{R"([$-809]dd\ mmmm\ yyyy;@)", Value{0.0}, "00 January 1900"},
+     "30 December 1899",
      "Excel's day 0 is 0 January 1900; LibreOffice counts from 30 December 1899"},
-    {{"[$-1010c0a]#,##0.00;-#,##0.00", Value{1234.5678}, "1,234.57"}, "1.234,57",
+    {{"[$-1010c0a]#,##0.00;-#,##0.00", Value{1234.5678}, "1,234.57"},
+     "1.234,57",
      "Excel takes separators from the user's settings; the code's locale changes only names"},
-    {{R"("$"#,##0.00_);[Red]\("$"#,##0.00\))", Value{102.305}, "$102.31 "}, "$102.30 ",
+    {{R"("$"#,##0.00_);[Red]\("$"#,##0.00\))", Value{102.305}, "$102.31 "},
+     "$102.30 ",
      "Excel (and Gnumeric) round the 15-digit decimal 102.305, LibreOffice the double 102.30499..."},
     {{"# ?/10", Value{61.25}, "61 3/10"}, "61 2/10", "a half rounds to the larger numerator (Gnumeric too)"},
 };
@@ -185,12 +189,24 @@ TEST(FormatCode, GeneralTakesElevenCharactersAsExcel) {
         double value;
         const char* text;
     } cases[] = {
-        {1.0 / 3, "0.333333333"},     {-1.0 / 3, "-0.333333333"},  {14.7543176023568, "14.7543176"},
-        {12345678901.0, "12345678901"}, {123456789012.0, "1.23457E+11"}, {1234567890.12, "1234567890"},
-        {99999999999.6, "1E+11"},     {0.000123456789, "0.000123457"}, {0.00001, "0.00001"},
-        {0.0000012345, "1.2345E-06"}, {1e-10, "1E-10"},             {1.5e300, "1.5E+300"},
-        {123456789.123, "123456789.1"}, {0, "0"},                    {3350, "3350"},
-        {42, "42"},                   {2.5e-320, "2.5E-320"},       {-1.7976931348623157e308, "-1.7977E+308"},
+        {1.0 / 3, "0.333333333"},
+        {-1.0 / 3, "-0.333333333"},
+        {14.7543176023568, "14.7543176"},
+        {12345678901.0, "12345678901"},
+        {123456789012.0, "1.23457E+11"},
+        {1234567890.12, "1234567890"},
+        {99999999999.6, "1E+11"},
+        {0.000123456789, "0.000123457"},
+        {0.00001, "0.00001"},
+        {0.0000012345, "1.2345E-06"},
+        {1e-10, "1E-10"},
+        {1.5e300, "1.5E+300"},
+        {123456789.123, "123456789.1"},
+        {0, "0"},
+        {3350, "3350"},
+        {42, "42"},
+        {2.5e-320, "2.5E-320"},
+        {-1.7976931348623157e308, "-1.7977E+308"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(formatWithCode(Value{c.value}, "General", Locale{}, false).text, c.text) << c.value;
@@ -234,16 +250,26 @@ TEST(FormatCode, KindsOfCodes) {
         const char* code;
         FormatKind kind;
     } cases[] = {
-        {"General", FormatKind::General},      {"", FormatKind::General},
-        {"0.00", FormatKind::Number},          {"#,##0,", FormatKind::Number},
-        {"[Red]\"$\"#,##0.00", FormatKind::Currency}, {"#,##0.00 [$\xE2\x82\xAC-407]", FormatKind::Currency},
-        {"\"$\"General", FormatKind::Currency},   {"0.000%", FormatKind::Percent},
-        {"0.00E+00", FormatKind::Scientific},  {"# ?/?", FormatKind::Fraction},
-        {"mmm d, yyyy", FormatKind::Date},     {"dd/mm/yyyy hh:mm", FormatKind::Date},
-        {"hh:mm", FormatKind::Time},           {"h:mm:ss AM/PM", FormatKind::Time},
-        {"[h]:mm:ss", FormatKind::Elapsed},    {"@", FormatKind::Text},
-        {"\"Name: \"@", FormatKind::Text},     {"\"n/a\"", FormatKind::Literal},
-        {"0 \"kg\"", FormatKind::Number},      {"0.0 \"m\"", FormatKind::Number},
+        {"General", FormatKind::General},
+        {"", FormatKind::General},
+        {"0.00", FormatKind::Number},
+        {"#,##0,", FormatKind::Number},
+        {"[Red]\"$\"#,##0.00", FormatKind::Currency},
+        {"#,##0.00 [$\xE2\x82\xAC-407]", FormatKind::Currency},
+        {"\"$\"General", FormatKind::Currency},
+        {"0.000%", FormatKind::Percent},
+        {"0.00E+00", FormatKind::Scientific},
+        {"# ?/?", FormatKind::Fraction},
+        {"mmm d, yyyy", FormatKind::Date},
+        {"dd/mm/yyyy hh:mm", FormatKind::Date},
+        {"hh:mm", FormatKind::Time},
+        {"h:mm:ss AM/PM", FormatKind::Time},
+        {"[h]:mm:ss", FormatKind::Elapsed},
+        {"@", FormatKind::Text},
+        {"\"Name: \"@", FormatKind::Text},
+        {"\"n/a\"", FormatKind::Literal},
+        {"0 \"kg\"", FormatKind::Number},
+        {"0.0 \"m\"", FormatKind::Number},
     };
     for (const auto& c : cases) EXPECT_EQ(FormatCode(c.code).kind(), c.kind) << c.code;
 }
@@ -263,9 +289,27 @@ TEST(FormatCode, LocaleAndDateSystem) {
 
 // Codes no program writes must still show something, never crash.
 TEST(FormatCode, OddCodesShowSomething) {
-    const char* codes[] = {"[", "\"open", "0.0.0", "E+", "[>=abc]0", "*", "_", "\\", "[hhhhhhhh]", "[<1e400]0",
-                           "0;1;2;3;4;5", ";;;", "#,##0.00,,,,,,,,,,,,,,,,,,,,,,,,", "0/0/0", "?/", "/?", "@@@",
-                           "[$-F800]dddd, mmmm dd, yyyy", "[DBNum1]0", "\xE2\x82", "0.000000000000000000000000000"};
+    const char* codes[] = {"[",
+                           "\"open",
+                           "0.0.0",
+                           "E+",
+                           "[>=abc]0",
+                           "*",
+                           "_",
+                           "\\",
+                           "[hhhhhhhh]",
+                           "[<1e400]0",
+                           "0;1;2;3;4;5",
+                           ";;;",
+                           "#,##0.00,,,,,,,,,,,,,,,,,,,,,,,,",
+                           "0/0/0",
+                           "?/",
+                           "/?",
+                           "@@@",
+                           "[$-F800]dddd, mmmm dd, yyyy",
+                           "[DBNum1]0",
+                           "\xE2\x82",
+                           "0.000000000000000000000000000"};
     for (const char* code : codes) {
         for (const Value& v : {Value{1234.5678}, Value{-0.5}, Value{0.0}, Value{std::string("t")}})
             EXPECT_NO_THROW(formatWithCode(v, code, Locale{}, false)) << code;

@@ -35,8 +35,8 @@ TEST_F(FormulaEngineTest, RecalculatesOnlyWhatDependsOnAChange) {
     EXPECT_EQ(book.value("F1"), "41");
 
     const auto quiet = engine.evaluationCount();
-    book.set("A20", 1.0);           // nobody reads it
-    book.set("A1", 100.0, 1);       // only G1 reads it, from another sheet
+    book.set("A20", 1.0);      // nobody reads it
+    book.set("A1", 100.0, 1);  // only G1 reads it, from another sheet
     engine.recalculate();
     EXPECT_EQ(engine.evaluationCount() - quiet, 1u);
     EXPECT_EQ(book.value("G1"), "100");
@@ -64,9 +64,9 @@ TEST_F(FormulaEngineTest, CircularReferencesBecomeErrorsAndRecover) {
     book.formula("A1", "=B1+1");
     book.formula("B1", "=A1+1");
     book.formula("C1", "=C1*2");
-    book.formula("D1", "=A1+100");    // reads a circle
+    book.formula("D1", "=A1+100");  // reads a circle
     book.formula("E1", "=SUM(E2:E3)");
-    book.formula("E3", "=E1");        // a circle through a range
+    book.formula("E3", "=E1");  // a circle through a range
     engine.recalculateAll();
     for (const char* cell : {"A1", "B1", "C1", "D1", "E1", "E3"}) EXPECT_EQ(book.value(cell), "#VALUE!") << cell;
 
@@ -103,7 +103,8 @@ TEST_F(FormulaEngineTest, ChangesReachFormulasThroughRanges) {
     for (int r = 2; r <= n; ++r) {
         book.set(cell('A', r), 1.0);
         const std::string above = cell('B', r - 1);
-        book.formula(cell('B', r), std::string("=SUM(").append(above).append(":").append(above).append(")+").append(cell('A', r)));
+        book.formula(cell('B', r),
+                     std::string("=SUM(").append(above).append(":").append(above).append(")+").append(cell('A', r)));
     }
     EXPECT_EQ(book.value(cell('B', n)), std::to_string(n));
     book.set("A1", 2.0);
@@ -154,27 +155,82 @@ struct AdjustCase {
 };
 
 const AdjustCase kAdjustCases[] = {
-    {"insert rows", 0, "C5", "=A1+A2+A5+SUM(A1:A4)+$B$3", {0, {0, 1, 0, 2}, ShiftMode::Rows, true}, "C7",
+    {"insert rows",
+     0,
+     "C5",
+     "=A1+A2+A5+SUM(A1:A4)+$B$3",
+     {0, {0, 1, 0, 2}, ShiftMode::Rows, true},
+     "C7",
      "=A1+A4+A7+SUM(A1:A6)+$B$5"},
-    {"delete rows", 0, "C5", "=A1+A2+A5+SUM(A1:A4)+SUM(A2:A3)", {0, {3, 1, 3, 2}, ShiftMode::Rows, false}, "C3",
+    {"delete rows",
+     0,
+     "C5",
+     "=A1+A2+A5+SUM(A1:A4)+SUM(A2:A3)",
+     {0, {3, 1, 3, 2}, ShiftMode::Rows, false},
+     "C3",
      "=A1+#REF!+A3+SUM(A1:A2)+SUM(#REF!)"},
-    {"insert columns", 0, "D1", "=A1+B1+C1+SUM(A1:C1)", {0, {1, 0, 1, 0}, ShiftMode::Columns, true}, "E1",
+    {"insert columns",
+     0,
+     "D1",
+     "=A1+B1+C1+SUM(A1:C1)",
+     {0, {1, 0, 1, 0}, ShiftMode::Columns, true},
+     "E1",
      "=A1+C1+D1+SUM(A1:D1)"},
-    {"delete columns", 0, "E1", "=A1+B1+D1+SUM(A1:D1)", {0, {1, 4, 2, 4}, ShiftMode::Columns, false}, "C1",
+    {"delete columns",
+     0,
+     "E1",
+     "=A1+B1+D1+SUM(A1:D1)",
+     {0, {1, 4, 2, 4}, ShiftMode::Columns, false},
+     "C1",
      "=A1+#REF!+B1+SUM(A1:B1)"},
-    {"insert cells shift down", 0, "D1", "=B1+B2+C2+SUM(B1:B4)+SUM(A1:C4)",
-     {0, {1, 1, 1, 2}, ShiftMode::Vertical, true}, "D1", "=B1+B4+C2+SUM(B1:B6)+SUM(A1:C4)"},
-    {"delete cells shift up", 0, "B6", "=B1+B2+B5", {0, {1, 1, 1, 2}, ShiftMode::Vertical, false}, "B4",
+    {"insert cells shift down",
+     0,
+     "D1",
+     "=B1+B2+C2+SUM(B1:B4)+SUM(A1:C4)",
+     {0, {1, 1, 1, 2}, ShiftMode::Vertical, true},
+     "D1",
+     "=B1+B4+C2+SUM(B1:B6)+SUM(A1:C4)"},
+    {"delete cells shift up",
+     0,
+     "B6",
+     "=B1+B2+B5",
+     {0, {1, 1, 1, 2}, ShiftMode::Vertical, false},
+     "B4",
      "=B1+#REF!+B3"},
-    {"insert cells shift right", 0, "A5", "=B2+B3+D2", {0, {1, 1, 2, 1}, ShiftMode::Horizontal, true}, "A5",
+    {"insert cells shift right",
+     0,
+     "A5",
+     "=B2+B3+D2",
+     {0, {1, 1, 2, 1}, ShiftMode::Horizontal, true},
+     "A5",
      "=D2+B3+F2"},
-    {"delete cells shift left", 0, "A5", "=B2+C2+C3", {0, {1, 1, 1, 1}, ShiftMode::Horizontal, false}, "A5",
+    {"delete cells shift left",
+     0,
+     "A5",
+     "=B2+C2+C3",
+     {0, {1, 1, 1, 1}, ShiftMode::Horizontal, false},
+     "A5",
      "=#REF!+B2+C3"},
-    {"other sheet's references", 2, "A1", "='My Data'!A5+A5", {1, {0, 0, 0, 1}, ShiftMode::Rows, false}, "A1",
+    {"other sheet's references",
+     2,
+     "A1",
+     "='My Data'!A5+A5",
+     {1, {0, 0, 0, 1}, ShiftMode::Rows, false},
+     "A1",
      "='My Data'!A3+A5"},
-    {"pushed off the sheet", 0, "B1", "=A65536+A65535", {0, {0, 0, 0, 0}, ShiftMode::Rows, true}, "B2",
+    {"pushed off the sheet",
+     0,
+     "B1",
+     "=A65536+A65535",
+     {0, {0, 0, 0, 0}, ShiftMode::Rows, true},
+     "B2",
      "=#REF!+A65536"},
-    {"whole column stays whole", 0, "B1", "=SUM(A1:A65536)", {0, {0, 4, 0, 5}, ShiftMode::Rows, true}, "B1",
+    {"whole column stays whole",
+     0,
+     "B1",
+     "=SUM(A1:A65536)",
+     {0, {0, 4, 0, 5}, ShiftMode::Rows, true},
+     "B1",
      "=SUM(A1:A65536)"},
     {"formula's own cell deleted", 0, "A2", "=1+1", {0, {0, 1, 0, 1}, ShiftMode::Rows, false}, "", ""},
 };

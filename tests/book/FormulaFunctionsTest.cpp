@@ -59,32 +59,19 @@ protected:
 
 TEST_F(FormulaFunctions, Operators) {
     check({
-        {"=1+2*3", "7"},
-        {"=(1+2)*3", "9"},
-        {"=-2^2", "4"},
-        {"=2^-1", "0.5"},
-        {"=2^3^2", "64"},
-        {"=10%", "0.1"},
-        {"=-A1%", "-0.01"},
-        {"=A1+B2", "6"},  // a text cell that reads as a number
-        {"=A1+A4", "#VALUE!"},
-        {"=A1/C1", "#DIV/0!"},
-        {"=D1+1", "#N/A!"},
-        {"=1/0+D1", "#DIV/0!"},  // the left error wins
-        {"=A1&\"x\"", "\"1x\""},
-        {"=A5&1.5", "\"TRUE1.5\""},
-        {"=A6&\"\"", "\"\""},
-        {"=\"3\"*2", "6"},
-        {"=\" 2 \"+1", "3"},
-        {"=\"1e2\"+0", "100"},
-        {"=-\"x\"", "#VALUE!"},
-        {"=0^0", "#NUM!"},
-        {"=0^-1", "#DIV/0!"},
-        {"=(-8)^(1/3)", "#NUM!"},
-        {"=1E308*10", "#NUM!"},
-        {"=A6", "0"},  // an empty cell shows as 0
-        {"=#N/A", "#N/A!"},
-        {"=#DIV/0!", "#DIV/0!"},
+        {"=1+2*3", "7"},         {"=(1+2)*3", "9"},
+        {"=-2^2", "4"},          {"=2^-1", "0.5"},
+        {"=2^3^2", "64"},        {"=10%", "0.1"},
+        {"=-A1%", "-0.01"},      {"=A1+B2", "6"},  // a text cell that reads as a number
+        {"=A1+A4", "#VALUE!"},   {"=A1/C1", "#DIV/0!"},
+        {"=D1+1", "#N/A!"},      {"=1/0+D1", "#DIV/0!"},  // the left error wins
+        {"=A1&\"x\"", "\"1x\""}, {"=A5&1.5", "\"TRUE1.5\""},
+        {"=A6&\"\"", "\"\""},    {"=\"3\"*2", "6"},
+        {"=\" 2 \"+1", "3"},     {"=\"1e2\"+0", "100"},
+        {"=-\"x\"", "#VALUE!"},  {"=0^0", "#NUM!"},
+        {"=0^-1", "#DIV/0!"},    {"=(-8)^(1/3)", "#NUM!"},
+        {"=1E308*10", "#NUM!"},  {"=A6", "0"},  // an empty cell shows as 0
+        {"=#N/A", "#N/A!"},      {"=#DIV/0!", "#DIV/0!"},
     });
 }
 
@@ -96,8 +83,8 @@ TEST_F(FormulaFunctions, Comparisons) {
         {"=1<>1", "FALSE"},
         {"=\"a\"<\"B\"", "TRUE"},
         {"=\"abc\"=\"ABC\"", "TRUE"},
-        {"=1<\"a\"", "TRUE"},       // numbers sort before texts
-        {"=TRUE>\"z\"", "TRUE"},    // and texts before booleans
+        {"=1<\"a\"", "TRUE"},     // numbers sort before texts
+        {"=TRUE>\"z\"", "TRUE"},  // and texts before booleans
         {"=A6=0", "TRUE"},
         {"=A6=\"\"", "TRUE"},
         {"=A6=FALSE", "TRUE"},
@@ -131,27 +118,18 @@ TEST_F(FormulaFunctions, ReferenceOperators) {
 
 TEST_F(FormulaFunctions, Aggregates) {
     check({
-        {"=SUM(A1:A5)", "6"},  // text and booleans in ranges do not count
+        {"=SUM(A1:A5)", "6"},         // text and booleans in ranges do not count
         {"=SUM(1,\"2\",TRUE)", "4"},  // typed arguments are coerced
-        {"=SUM(\"x\")", "#VALUE!"},
-        {"=SUM(A1:D1)", "#N/A!"},
-        {"=SUM(A1:A65536)", "6"},
-        {"=AVERAGE(A1:A4)", "2"},
-        {"=AVERAGE(A4:A6)", "#DIV/0!"},
-        {"=AVERAGE(1,)", "0.5"},
-        {"=AVERAGEA(A1:A5)", "1.4"},
-        {"=AVERAGEA(A6)", "#DIV/0!"},
-        {"=MIN(A1:A3,B1)", "-2.5"},
-        {"=MAX(A1:A3)", "3"},
-        {"=MAX(A4:A6)", "0"},
-        {"=MIN(D1,1)", "#N/A!"},
-        {"=SUMSQ(A1:A3)", "14"},
-        {"=SUMSQ(3,\"4\")", "25"},
-        {"=COUNT(A1:A6)", "3"},
-        {"=COUNT(1,\"2\",\"x\",TRUE)", "3"},
+        {"=SUM(\"x\")", "#VALUE!"},     {"=SUM(A1:D1)", "#N/A!"},
+        {"=SUM(A1:A65536)", "6"},       {"=AVERAGE(A1:A4)", "2"},
+        {"=AVERAGE(A4:A6)", "#DIV/0!"}, {"=AVERAGE(1,)", "0.5"},
+        {"=AVERAGEA(A1:A5)", "1.4"},    {"=AVERAGEA(A6)", "#DIV/0!"},
+        {"=MIN(A1:A3,B1)", "-2.5"},     {"=MAX(A1:A3)", "3"},
+        {"=MAX(A4:A6)", "0"},           {"=MIN(D1,1)", "#N/A!"},
+        {"=SUMSQ(A1:A3)", "14"},        {"=SUMSQ(3,\"4\")", "25"},
+        {"=COUNT(A1:A6)", "3"},         {"=COUNT(1,\"2\",\"x\",TRUE)", "3"},
         {"=COUNT(D1,A1)", "1"},  // errors are not counted, not raised
-        {"=COUNTA(A1:A6)", "5"},
-        {"=COUNTA(D1,B3)", "2"},
+        {"=COUNTA(A1:A6)", "5"},        {"=COUNTA(D1,B3)", "2"},
         {"=COUNTA(A6)", "0"},
     });
 }
@@ -599,7 +577,7 @@ TEST(FormulaFunctionTable, RowsAreConsistent) {
     EXPECT_EQ(findExcelFunction("VLOOKUP")->number, 102);
     EXPECT_EQ(findExcelFunction(std::uint16_t{9999}), nullptr);
     EXPECT_EQ(findExcelFunction(kExternalFunction), nullptr);  // the add-in call is no row
-    EXPECT_EQ(findExcelFunction("EOMONTH"), nullptr);            // an add-in function
+    EXPECT_EQ(findExcelFunction("EOMONTH"), nullptr);          // an add-in function
     // A ptgFunc call carries no count: fixed rows take exactly theirs.
     EXPECT_TRUE(findExcelFunction("ROUND")->fixed());
     EXPECT_FALSE(findExcelFunction("VLOOKUP")->fixed());

@@ -27,14 +27,57 @@ protected:
 
 TEST_F(FormulaParse, PrintsBackWhatItParsed) {
     for (const char* text : {
-             "=A1", "=$A$1", "=A$1", "=$A1", "=A1:B3", "=$A$1:B$3", "=IV65536", "=SUM(A1:B3)*2",
-             "=Sheet1!A1", "='My Data'!A1:B2", "=Data2!$C$5", "=IF(A1>0,1)", "=IF(A1>0,\"yes\",\"no\")",
-             "=\"say \"\"hi\"\"\"", "=-A1", "=+A1", "=A1%", "=(A1+B1)*C1", "=A1^2", "=A1&B1", "=A1<=B1",
-             "=A1<>B1", "=A1>=B1", "=A1<B1", "=A1>B1", "=A1=B1", "=A1-B1/C1", "=SUM((A1,B1))",
-             "=SUM(A1:B2 B1:C3)", "=SUM(A1:A3:B1)", "=#DIV/0!", "=#N/A!", "=#NULL!", "=TRUE", "=FALSE",
-             "=1.5", "=0.001", "=1E20", "=1E-7", "=40000", "=70000", "=1.2345678901234567",
-             "=1.2345678901234567E-20", "=0.30000000000000004", "=Total*2", "=ROUND(A1,)", "=PI()",
-             "=-(-(1))", "=--1", "=CONCATENATE(\"a\",\"\",\"b\")", "=COUNTIF(A1:A9,\">=2\")",
+             "=A1",
+             "=$A$1",
+             "=A$1",
+             "=$A1",
+             "=A1:B3",
+             "=$A$1:B$3",
+             "=IV65536",
+             "=SUM(A1:B3)*2",
+             "=Sheet1!A1",
+             "='My Data'!A1:B2",
+             "=Data2!$C$5",
+             "=IF(A1>0,1)",
+             "=IF(A1>0,\"yes\",\"no\")",
+             "=\"say \"\"hi\"\"\"",
+             "=-A1",
+             "=+A1",
+             "=A1%",
+             "=(A1+B1)*C1",
+             "=A1^2",
+             "=A1&B1",
+             "=A1<=B1",
+             "=A1<>B1",
+             "=A1>=B1",
+             "=A1<B1",
+             "=A1>B1",
+             "=A1=B1",
+             "=A1-B1/C1",
+             "=SUM((A1,B1))",
+             "=SUM(A1:B2 B1:C3)",
+             "=SUM(A1:A3:B1)",
+             "=#DIV/0!",
+             "=#N/A!",
+             "=#NULL!",
+             "=TRUE",
+             "=FALSE",
+             "=1.5",
+             "=0.001",
+             "=1E20",
+             "=1E-7",
+             "=40000",
+             "=70000",
+             "=1.2345678901234567",
+             "=1.2345678901234567E-20",
+             "=0.30000000000000004",
+             "=Total*2",
+             "=ROUND(A1,)",
+             "=PI()",
+             "=-(-(1))",
+             "=--1",
+             "=CONCATENATE(\"a\",\"\",\"b\")",
+             "=COUNTIF(A1:A9,\">=2\")",
          }) {
         FormulaParseError error;
         EXPECT_EQ(reprint(text, &error), text) << error.message;
@@ -126,8 +169,8 @@ TEST_F(FormulaParse, DecimalCommaLocaleSeparatesArgumentsWithSemicolons) {
         ScopedLocale pinned(loc);
         book.set("A1", 1.0);
         book.set("B1", 2.0);
-        for (const auto& [text, value] : {std::pair{"=SUM(1,5;2)", "3.5"}, std::pair{"=SUM((A1;B1))", "3"},
-                                          std::pair{"=ROUND(2,25;1)", "2.3"}}) {
+        for (const auto& [text, value] :
+             {std::pair{"=SUM(1,5;2)", "3.5"}, std::pair{"=SUM((A1;B1))", "3"}, std::pair{"=ROUND(2,25;1)", "2.3"}}) {
             EXPECT_EQ(reprint(text), text);
             EXPECT_EQ(book.value("Z100"), value) << text;
         }
@@ -153,10 +196,19 @@ TEST(FormulaNumberText, GeneralFormatWith15Digits) {
         double value;
         const char* text;
     } cases[] = {
-        {0, "0"},          {0.1, "0.1"},          {1e20, "1E20"},      {1e15, "1E15"},
-        {1e14, "100000000000000"}, {123456789012345678.0, "1.23456789012346E17"},
-        {0.00001, "0.00001"}, {0.000001, "1E-6"},  {-2.5, "-2.5"},      {1.0 / 3, "0.333333333333333"},
-        {2.0 / 3, "0.666666666666667"}, {9.9999999999999999e14, "1E15"}, {1234.5, "1234.5"},
+        {0, "0"},
+        {0.1, "0.1"},
+        {1e20, "1E20"},
+        {1e15, "1E15"},
+        {1e14, "100000000000000"},
+        {123456789012345678.0, "1.23456789012346E17"},
+        {0.00001, "0.00001"},
+        {0.000001, "1E-6"},
+        {-2.5, "-2.5"},
+        {1.0 / 3, "0.333333333333333"},
+        {2.0 / 3, "0.666666666666667"},
+        {9.9999999999999999e14, "1E15"},
+        {1234.5, "1234.5"},
     };
     for (const auto& c : cases) EXPECT_EQ(numberText(c.value, '.'), c.text) << c.value;
     EXPECT_EQ(numberText(-1234.5, ','), "-1234,5");
@@ -194,9 +246,10 @@ TEST(FormulaParseRandom, PrintedFormulasReparseToThemselves) {
     book.set("A1", 2.0);
     book.set("B2", std::string("x"));
     const char* fragments[] = {
-        "A1", "$B$2", "C3:D4", "A:A", "2:3", "SUM(", "IF(", "ROUND(", "COUNTIF(", "PI()", ")", "(", ",", "+",
-        "-", "*", "/", "^", "&", "=", "<>", "<=", "%", " ", "\"x\"", "\"a\"\"b\"", "1", "2.5", "1E5", "TRUE",
-        "#N/A", "'My Data'!", "Data2!", "Total", ":", "!", "'", "\"", "B2", "70000",
+        "A1",   "$B$2",       "C3:D4",  "A:A",   "2:3",   "SUM(",       "IF(", "ROUND(", "COUNTIF(", "PI()",
+        ")",    "(",          ",",      "+",     "-",     "*",          "/",   "^",      "&",        "=",
+        "<>",   "<=",         "%",      " ",     "\"x\"", "\"a\"\"b\"", "1",   "2.5",    "1E5",      "TRUE",
+        "#N/A", "'My Data'!", "Data2!", "Total", ":",     "!",          "'",   "\"",     "B2",       "70000",
     };
     std::mt19937 rng(20261215);
     int parsedCount = 0;

@@ -68,8 +68,7 @@ public:
         cells_.erase({sheet, c.col, c.row});
         engine.cellChanged(sheet, c.col, c.row);
     }
-    FormulaId formula(std::string_view a1, std::string_view text, int sheet = 0,
-                      FormulaParseError* error = nullptr) {
+    FormulaId formula(std::string_view a1, std::string_view text, int sheet = 0, FormulaParseError* error = nullptr) {
         const CellAt c = at(a1);
         cells_.erase({sheet, c.col, c.row});
         formulaCells_[{sheet, c.col, c.row}] = true;
@@ -80,8 +79,7 @@ public:
     // The shown value of a cell, constant or formula.
     std::string value(std::string_view a1, int sheet = 0) {
         const CellAt c = at(a1);
-        if (const FormulaId id = engine.formulaAt(sheet, c.col, c.row); id != kNoFormula)
-            return show(engine.value(id));
+        if (const FormulaId id = engine.formulaAt(sheet, c.col, c.row); id != kNoFormula) return show(engine.value(id));
         const auto it = cells_.find({sheet, c.col, c.row});
         return it == cells_.end() ? "" : show(it->second);
     }
@@ -107,8 +105,7 @@ public:
     void syncFormulaCells() {
         formulaCells_.clear();
         for (FormulaId id : ids_)
-            if (engine.contains(id))
-                formulaCells_[{engine.sheetOf(id), engine.columnOf(id), engine.rowOf(id)}] = true;
+            if (engine.contains(id)) formulaCells_[{engine.sheetOf(id), engine.columnOf(id), engine.rowOf(id)}] = true;
     }
 
     Value cellValue(int sheet, int col, int row) const override {

@@ -14,9 +14,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::uint16_t u16(const Bytes& b, std::size_t at) {
-    return static_cast<std::uint16_t>(b.at(at) | (b.at(at + 1) << 8));
-}
+std::uint16_t u16(const Bytes& b, std::size_t at) { return static_cast<std::uint16_t>(b.at(at) | (b.at(at + 1) << 8)); }
 
 std::string cellText(int row, std::uint16_t colWord) {
     std::string out;
@@ -154,8 +152,8 @@ TEST_F(FormulaTokens, ExactBytes) {
         {"=Total", {0x43, 1, 0, 0, 0}},
         {"=SUM(Total)", {0x23, 1, 0, 0, 0, 0x42, 1, 4, 0}},
         {"=\"a\"\"b\"", {0x17, 3, 0, 'a', '"', 'b'}},
-        {"=\"\xC3\xA9\"", {0x17, 1, 0, 0xE9}},                 // é fits 8 bits
-        {"=\"\xE2\x82\xAC\"", {0x17, 1, 1, 0xAC, 0x20}},       // € needs 16
+        {"=\"\xC3\xA9\"", {0x17, 1, 0, 0xE9}},            // é fits 8 bits
+        {"=\"\xE2\x82\xAC\"", {0x17, 1, 1, 0xAC, 0x20}},  // € needs 16
         {"=#DIV/0!", {0x1C, 0x07}},
         {"=TRUE", {0x1D, 1}},
         {"=(1)", {0x1E, 1, 0, 0x15}},
@@ -169,14 +167,47 @@ TEST_F(FormulaTokens, ExactBytes) {
 
 TEST_F(FormulaTokens, DecodeGivesBackTheSameText) {
     for (const char* text : {
-             "=A1", "=$A$1+B$2*$C3", "=SUM(A1:B3)*2", "=SUM(A1:B3,C4,5)", "=AVERAGE(A1:A9)/COUNT(A1:A9)",
-             "='My Data'!A1:B2", "=Data2!$C$5+'My Data'!B2", "=IF(A1>0,\"yes\",\"no\")",
-             "=\"say \"\"hi\"\"\"", "=-A1", "=A1%", "=(A1+B1)*C1", "=A1^2&\"x\"", "=A1<=B1", "=A1<>B1",
-             "=SUM((A1,B1))", "=SUM(A1:B2 B1:C3)", "=TRUE", "=FALSE", "=1.5", "=1E20", "=40000",
-             "=70000", "=Total*2", "=ROUND(A1,2)", "=MID(\"abc\",2,1)", "=DATE(2024,1,1)", "=PI()",
-             "=COUNTIF(A1:A9,\">=2\")", "=CONCATENATE(\"a\",B1,C1)", "=LEFT(A1)", "=LEFT(A1,2)",
-             "=LOG(8,2)", "=WEEKDAY(A1,2)", "=FIXED(A1,1,TRUE)", "=TRUNC(A1)", "=NOW()-TODAY()",
-             "=AND(A1,OR(B1,NOT(C1)))", "=IV65536", "=SUM(A1:A3:B1)", "=A1=B1",
+             "=A1",
+             "=$A$1+B$2*$C3",
+             "=SUM(A1:B3)*2",
+             "=SUM(A1:B3,C4,5)",
+             "=AVERAGE(A1:A9)/COUNT(A1:A9)",
+             "='My Data'!A1:B2",
+             "=Data2!$C$5+'My Data'!B2",
+             "=IF(A1>0,\"yes\",\"no\")",
+             "=\"say \"\"hi\"\"\"",
+             "=-A1",
+             "=A1%",
+             "=(A1+B1)*C1",
+             "=A1^2&\"x\"",
+             "=A1<=B1",
+             "=A1<>B1",
+             "=SUM((A1,B1))",
+             "=SUM(A1:B2 B1:C3)",
+             "=TRUE",
+             "=FALSE",
+             "=1.5",
+             "=1E20",
+             "=40000",
+             "=70000",
+             "=Total*2",
+             "=ROUND(A1,2)",
+             "=MID(\"abc\",2,1)",
+             "=DATE(2024,1,1)",
+             "=PI()",
+             "=COUNTIF(A1:A9,\">=2\")",
+             "=CONCATENATE(\"a\",B1,C1)",
+             "=LEFT(A1)",
+             "=LEFT(A1,2)",
+             "=LOG(8,2)",
+             "=WEEKDAY(A1,2)",
+             "=FIXED(A1,1,TRUE)",
+             "=TRUNC(A1)",
+             "=NOW()-TODAY()",
+             "=AND(A1,OR(B1,NOT(C1)))",
+             "=IV65536",
+             "=SUM(A1:A3:B1)",
+             "=A1=B1",
          }) {
         const Bytes t = tokens(text);
         EXPECT_EQ(decode(t, book, ','), book.text("Z100")) << text;
@@ -206,8 +237,8 @@ TEST_F(FormulaTokens, DeletedReferencesBecomeRefErrorTokens) {
     ASSERT_NE(id, kNoFormula);
     const Bytes t = book.engine.biffTokens(id);
     ASSERT_FALSE(t.empty());
-    EXPECT_EQ(t[0], 0x4A);  // ptgRefErr, value class
-    EXPECT_EQ(t[5], 0x5A);  // the other sheet's reference is untouched
+    EXPECT_EQ(t[0], 0x4A);   // ptgRefErr, value class
+    EXPECT_EQ(t[5], 0x5A);   // the other sheet's reference is untouched
     EXPECT_EQ(t[13], 0x2B);  // ptgAreaErr, reference class for SUM
     EXPECT_EQ(book.engine.text(id), "=#REF!+'My Data'!A2+SUM(#REF!)");
 }

@@ -34,20 +34,20 @@ INSTANTIATE_TEST_SUITE_P(
     Builtin, NumberFormatCases,
     ::testing::Values(
         FormatCase{1234.5, 0, "1234.5"}, FormatCase{0.1, 0, "0.1"}, FormatCase{1e20, 0, "1E+20"},
-        FormatCase{1234.5, 1, "1235"}, FormatCase{2.5, 1, "3"}, FormatCase{1.005, 2, "1.01"}, FormatCase{-0.4, 1, "-0"}, FormatCase{1234.567, 2, "1234.57"},
-        FormatCase{1234567, 3, "1,234,567"}, FormatCase{-1234.5, 4, "-1,234.50"}, FormatCase{0, 4, "0.00"},
-        FormatCase{1234, 5, "$1,234 "}, FormatCase{-1234, 5, "($1,234)"}, FormatCase{-5.5, 8, "($5.50)"},
-        FormatCase{0.125, 9, "13%"}, FormatCase{0.12345, 10, "12.35%"}, FormatCase{12345, 11, "1.23E+04"},
-        FormatCase{0.00012, 11, "1.20E-04"}, FormatCase{1.5, 12, "1 1/2"}, FormatCase{0.3333, 13, "  1/3 "},
-        FormatCase{2.75, 12, "2 3/4"}, FormatCase{39448, 14, "01/01/2008"}, FormatCase{39448, 15, "1-Jan-08"},
-        FormatCase{39448, 16, "1-Jan"}, FormatCase{39448, 17, "Jan-08"}, FormatCase{0.75, 18, "6:00 PM"},
-        FormatCase{0.0006944444, 19, "12:01:00 AM"}, FormatCase{0.5, 20, "12:00"},
-        FormatCase{0.99998, 21, "23:59:58"}, FormatCase{0.999999, 21, "0:00:00"}, FormatCase{39448.5, 22, "01/01/2008 12:00"},
-        FormatCase{1234, 37, "1,234 "}, FormatCase{-1234, 38, "(1,234)"}, FormatCase{-1.5, 39, "(1.50)"},
-        FormatCase{1234, 41, " 1,234 "}, FormatCase{0, 41, " - "}, FormatCase{12.5, 44, " $12.50 "},
-        FormatCase{0.0104166667, 45, "15:00"}, FormatCase{1.5, 46, "36:00:00"}, FormatCase{0.00001, 47, "00:00.9"},
-        FormatCase{12345, 48, "12.3E+3"}, FormatCase{12.5, 49, "12.5"}, FormatCase{39448, 164, "01/01/08"},
-        FormatCase{39448, 165, "01.January.08"}, FormatCase{1.5, 30, "1.5"}));
+        FormatCase{1234.5, 1, "1235"}, FormatCase{2.5, 1, "3"}, FormatCase{1.005, 2, "1.01"}, FormatCase{-0.4, 1, "-0"},
+        FormatCase{1234.567, 2, "1234.57"}, FormatCase{1234567, 3, "1,234,567"}, FormatCase{-1234.5, 4, "-1,234.50"},
+        FormatCase{0, 4, "0.00"}, FormatCase{1234, 5, "$1,234 "}, FormatCase{-1234, 5, "($1,234)"},
+        FormatCase{-5.5, 8, "($5.50)"}, FormatCase{0.125, 9, "13%"}, FormatCase{0.12345, 10, "12.35%"},
+        FormatCase{12345, 11, "1.23E+04"}, FormatCase{0.00012, 11, "1.20E-04"}, FormatCase{1.5, 12, "1 1/2"},
+        FormatCase{0.3333, 13, "  1/3 "}, FormatCase{2.75, 12, "2 3/4"}, FormatCase{39448, 14, "01/01/2008"},
+        FormatCase{39448, 15, "1-Jan-08"}, FormatCase{39448, 16, "1-Jan"}, FormatCase{39448, 17, "Jan-08"},
+        FormatCase{0.75, 18, "6:00 PM"}, FormatCase{0.0006944444, 19, "12:01:00 AM"}, FormatCase{0.5, 20, "12:00"},
+        FormatCase{0.99998, 21, "23:59:58"}, FormatCase{0.999999, 21, "0:00:00"},
+        FormatCase{39448.5, 22, "01/01/2008 12:00"}, FormatCase{1234, 37, "1,234 "}, FormatCase{-1234, 38, "(1,234)"},
+        FormatCase{-1.5, 39, "(1.50)"}, FormatCase{1234, 41, " 1,234 "}, FormatCase{0, 41, " - "},
+        FormatCase{12.5, 44, " $12.50 "}, FormatCase{0.0104166667, 45, "15:00"}, FormatCase{1.5, 46, "36:00:00"},
+        FormatCase{0.00001, 47, "00:00.9"}, FormatCase{12345, 48, "12.3E+3"}, FormatCase{12.5, 49, "12.5"},
+        FormatCase{39448, 164, "01/01/08"}, FormatCase{39448, 165, "01.January.08"}, FormatCase{1.5, 30, "1.5"}));
 
 TEST(NumberFormat, DecimalSeparatorOfTheLocale) {
     const Locale comma{',', ';'};
@@ -72,12 +72,13 @@ TEST(SerialDates, PhantomLeapDayAnd1904) {
         bool date1904;
         double serial;
     } cases[] = {
-        {{1900, 1, 1}, false, 1},   {{1900, 2, 28}, false, 59}, {{1900, 2, 29}, false, 60},
-        {{1900, 3, 1}, false, 61},  {{2008, 1, 1}, false, 39448}, {{9999, 12, 31}, false, 2958465},
-        {{1904, 1, 1}, true, 0},    {{1904, 1, 2}, true, 1},    {{2008, 1, 1}, true, 37986},
+        {{1900, 1, 1}, false, 1},  {{1900, 2, 28}, false, 59},   {{1900, 2, 29}, false, 60},
+        {{1900, 3, 1}, false, 61}, {{2008, 1, 1}, false, 39448}, {{9999, 12, 31}, false, 2958465},
+        {{1904, 1, 1}, true, 0},   {{1904, 1, 2}, true, 1},      {{2008, 1, 1}, true, 37986},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(dateToSerial(c.date, c.date1904), c.serial) << c.date.year << "-" << c.date.month << "-" << c.date.day;
+        EXPECT_EQ(dateToSerial(c.date, c.date1904), c.serial)
+            << c.date.year << "-" << c.date.month << "-" << c.date.day;
         EXPECT_EQ(serialToDate(c.serial, c.date1904), c.date) << c.serial;
     }
     EXPECT_FALSE(dateToSerial({1901, 2, 29}, false));
@@ -94,12 +95,12 @@ TEST(TextToNumber, TheWritersTest) {
         char sep;
         std::optional<double> expected;
     } cases[] = {
-        {"12.5", '.', 12.5},    {" -12.5 ", '.', -12.5}, {"+3", '.', 3.0},      {"1e5", '.', 100000.0},
-        {"1E-2", '.', 0.01},    {"12,5", ',', 12.5},     {"12,5", '.', {}},     {"12.5", ',', {}},
-        {"5e", '.', {}},        {"1E", '.', {}},         {"", '.', {}},         {"abc", '.', {}},
-        {"1.2.3", '.', {}},     {".5", '.', 0.5},        {"5.", '.', 5.0},      {"1e+", '.', {}},
-        {"1.7e308", '.', 1.7e308}, {"1.8e308", '.', {}}, {"-", '.', {}},        {"1 000", '.', {}},
-        {"0x10", '.', {}},      {"1e400", '.', {}},
+        {"12.5", '.', 12.5},       {" -12.5 ", '.', -12.5}, {"+3", '.', 3.0},  {"1e5", '.', 100000.0},
+        {"1E-2", '.', 0.01},       {"12,5", ',', 12.5},     {"12,5", '.', {}}, {"12.5", ',', {}},
+        {"5e", '.', {}},           {"1E", '.', {}},         {"", '.', {}},     {"abc", '.', {}},
+        {"1.2.3", '.', {}},        {".5", '.', 0.5},        {"5.", '.', 5.0},  {"1e+", '.', {}},
+        {"1.7e308", '.', 1.7e308}, {"1.8e308", '.', {}},    {"-", '.', {}},    {"1 000", '.', {}},
+        {"0x10", '.', {}},         {"1e400", '.', {}},
     };
     for (const Case& c : cases) EXPECT_EQ(textToNumber(c.text, c.sep), c.expected) << '"' << c.text << '"';
 }

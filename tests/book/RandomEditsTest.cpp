@@ -37,8 +37,8 @@ TEST_P(RandomEdits, UndoAndRedoRetraceEveryState) {
             switch (pick(0, 9)) {
             case 0:
             case 1: {
-                static const char* texts[] = {"1", "2.5", "x", "TRUE", "15%", "", "=A1+B2", "=SUM(A1:C3)",
-                                              "=Other!A1*2", "=IF(A2>1,A3,\"n\")"};
+                static const char* texts[] = {"1", "2.5",    "x",           "TRUE",        "15%",
+                                              "",  "=A1+B2", "=SUM(A1:C3)", "=Other!A1*2", "=IF(A2>1,A3,\"n\")"};
                 book.setCellText(sheet, c, r, texts[pick(0, 9)]);
                 break;
             }
@@ -71,7 +71,8 @@ TEST_P(RandomEdits, UndoAndRedoRetraceEveryState) {
     }
     for (std::size_t i = states.size() - 1; i > 0; --i) {
         book.undo();
-        ASSERT_TRUE(sameSnapshot(states[i - 1], snapshot(book))) << "undo to state " << i - 1 << " (" << book.redoText() << ")";
+        ASSERT_TRUE(sameSnapshot(states[i - 1], snapshot(book)))
+            << "undo to state " << i - 1 << " (" << book.redoText() << ")";
     }
     EXPECT_EQ(book.undoCount(), 0);
     for (std::size_t i = 1; i < states.size(); ++i) {

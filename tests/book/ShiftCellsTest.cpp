@@ -42,10 +42,8 @@ TEST_P(ShiftCases, MovesCellsAndUndoes) {
     TcxSpreadSheetBook book;
     fill(book);
     const std::string before = snapshot(book);
-    if (c.insert)
-        book.insertCells(0, c.rect, c.mode);
-    else
-        book.deleteCells(0, c.rect, c.mode);
+    if (c.insert) book.insertCells(0, c.rect, c.mode);
+    else book.deleteCells(0, c.rect, c.mode);
     for (const auto& [ref, text] : c.expect) EXPECT_EQ(at(book, ref), text) << c.name << " at " << ref;
     const std::string after = snapshot(book);
     ASSERT_EQ(book.undoCount(), 1);
@@ -59,21 +57,45 @@ INSTANTIATE_TEST_SUITE_P(
     Modes, ShiftCases,
     ::testing::Values(
         // B2:C3 selected.
-        ShiftCase{"insert shift right", true, ShiftMode::Horizontal, {1, 1, 2, 2},
+        ShiftCase{"insert shift right",
+                  true,
+                  ShiftMode::Horizontal,
+                  {1, 1, 2, 2},
                   {{"B2", ""}, {"C3", ""}, {"D2", "B2"}, {"G3", "E3"}, {"B1", "B1"}, {"B4", "B4"}}},
-        ShiftCase{"insert shift down", true, ShiftMode::Vertical, {1, 1, 2, 2},
+        ShiftCase{"insert shift down",
+                  true,
+                  ShiftMode::Vertical,
+                  {1, 1, 2, 2},
                   {{"B2", ""}, {"C3", ""}, {"B4", "B2"}, {"C7", "C5"}, {"A2", "A2"}, {"D2", "D2"}}},
-        ShiftCase{"insert columns", true, ShiftMode::Columns, {1, 1, 2, 2},
+        ShiftCase{"insert columns",
+                  true,
+                  ShiftMode::Columns,
+                  {1, 1, 2, 2},
                   {{"B1", ""}, {"C5", ""}, {"D1", "B1"}, {"G5", "E5"}, {"A1", "A1"}}},
-        ShiftCase{"insert rows", true, ShiftMode::Rows, {1, 1, 2, 2},
+        ShiftCase{"insert rows",
+                  true,
+                  ShiftMode::Rows,
+                  {1, 1, 2, 2},
                   {{"A2", ""}, {"E3", ""}, {"A4", "A2"}, {"E7", "E5"}, {"E1", "E1"}}},
-        ShiftCase{"delete shift left", false, ShiftMode::Horizontal, {1, 1, 2, 2},
+        ShiftCase{"delete shift left",
+                  false,
+                  ShiftMode::Horizontal,
+                  {1, 1, 2, 2},
                   {{"B2", "D2"}, {"C3", "E3"}, {"D2", ""}, {"B1", "B1"}, {"B4", "B4"}}},
-        ShiftCase{"delete shift up", false, ShiftMode::Vertical, {1, 1, 2, 2},
+        ShiftCase{"delete shift up",
+                  false,
+                  ShiftMode::Vertical,
+                  {1, 1, 2, 2},
                   {{"B2", "B4"}, {"C3", "C5"}, {"B4", ""}, {"A2", "A2"}, {"D3", "D3"}}},
-        ShiftCase{"delete columns", false, ShiftMode::Columns, {1, 1, 2, 2},
+        ShiftCase{"delete columns",
+                  false,
+                  ShiftMode::Columns,
+                  {1, 1, 2, 2},
                   {{"B1", "D1"}, {"C5", "E5"}, {"D1", ""}, {"A3", "A3"}}},
-        ShiftCase{"delete rows", false, ShiftMode::Rows, {1, 1, 2, 2},
+        ShiftCase{"delete rows",
+                  false,
+                  ShiftMode::Rows,
+                  {1, 1, 2, 2},
                   {{"A2", "A4"}, {"E3", "E5"}, {"A4", ""}, {"C1", "C1"}}}),
     [](const auto& testInfo) {
         std::string n = testInfo.param.name;
@@ -102,10 +124,8 @@ TEST(ShiftCells, MergedRangesCutByAShiftAreRefused) {
         book.sheet(0).mergeRange({1, 1, 2, 1});
         const std::string before = snapshot(book);
         try {
-            if (c.insert)
-                book.insertCells(0, c.rect, c.mode);
-            else
-                book.deleteCells(0, c.rect, c.mode);
+            if (c.insert) book.insertCells(0, c.rect, c.mode);
+            else book.deleteCells(0, c.rect, c.mode);
             ADD_FAILURE() << c.name << ": no error";
         } catch (const ESpreadSheetError& e) {
             EXPECT_STREQ(e.what(), "Some modified cells are merged") << c.name;
@@ -135,10 +155,8 @@ TEST(ShiftCells, MergedRangesMoveGrowShrinkOrVanish) {
         TcxSpreadSheetBook book;
         fill(book);
         book.sheet(0).mergeRange({1, 1, 2, 1});  // B2:C2
-        if (c.insert)
-            book.insertCells(0, c.rect, c.mode);
-        else
-            book.deleteCells(0, c.rect, c.mode);
+        if (c.insert) book.insertCells(0, c.rect, c.mode);
+        else book.deleteCells(0, c.rect, c.mode);
         EXPECT_EQ(book.sheet(0).mergedRanges(), c.after) << c.name;
         book.undo();
         ASSERT_EQ(book.sheet(0).mergedRanges().size(), 1u) << c.name;
@@ -219,10 +237,8 @@ TEST(ShiftNames, DefinedNamesFollowTheEdit) {
         book.setCellText(1, 5, 5, "=SUM(Total)");
         EXPECT_EQ(book.cellValue(1, 5, 5), Value(6.0));
         const auto names = book.names();
-        if (c.insert)
-            book.insertCells(0, c.rect, c.mode);
-        else
-            book.deleteCells(0, c.rect, c.mode);
+        if (c.insert) book.insertCells(0, c.rect, c.mode);
+        else book.deleteCells(0, c.rect, c.mode);
         ASSERT_EQ(book.names().size(), 2u);
         EXPECT_EQ(book.names()[0].Area, c.expected);
         EXPECT_EQ(book.names()[0].hasTarget(), !std::isnan(c.sum));

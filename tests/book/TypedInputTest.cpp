@@ -36,25 +36,26 @@ constexpr FormatKind T = FormatKind::Text;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TypedInputCases,
-    ::testing::Values(
-        TypedCase{"42", G, Value{42.0}, {}}, TypedCase{" -12.5 ", G, Value{-12.5}, {}},
-        TypedCase{"1e3", G, Value{1000.0}, 11}, TypedCase{"1,234.5", G, Value{1234.5}, 4},
-        TypedCase{"1,234", G, Value{1234.0}, 3}, TypedCase{"12,34", G, Value{s("12,34")}, {}},
-        TypedCase{"(5)", G, Value{-5.0}, {}}, TypedCase{"$3.50", G, Value{3.5}, 7},
-        TypedCase{"15%", G, Value{0.15}, 9}, TypedCase{"12.5%", G, Value{0.125}, 10},
-        TypedCase{"TRUE", G, Value{true}, {}}, TypedCase{"false", G, Value{false}, {}},
-        TypedCase{"#DIV/0!", G, Value{ErrorValue::Div0}, {}}, TypedCase{"#N/A", G, Value{ErrorValue::NA}, {}},
-        TypedCase{"31/12/2007", G, Value{39447.0}, 14}, TypedCase{"1.1.2008", G, Value{39448.0}, 14},
-        TypedCase{"2008-01-01", G, Value{39448.0}, 14}, TypedCase{"1-Jan-08", G, Value{39448.0}, 14},
-        TypedCase{"29/02/1900", G, Value{60.0}, 14}, TypedCase{"30/02/2007", G, Value{s("30/02/2007")}, {}},
-        TypedCase{"13:30", G, Value{13.5 / 24}, 20}, TypedCase{"1:30 PM", G, Value{13.5 / 24}, 18},
-        TypedCase{"01/01/2008 12:00", G, Value{39448.5}, 22}, TypedCase{"25:00", G, Value{s("25:00")}, {}},
-        TypedCase{"=A1+1", G, Value{}, {}, true}, TypedCase{"=", G, Value{s("=")}, {}},
-        TypedCase{"'0012", G, Value{s("0012")}, {}}, TypedCase{"0012", G, Value{12.0}, {}},
-        TypedCase{"hello world", G, Value{s("hello world")}, {}}, TypedCase{"5e", G, Value{s("5e")}, {}},
-        // A text format keeps every text as text, formulas too.
-        TypedCase{"0012", T, Value{s("0012")}, {}}, TypedCase{"=A1", T, Value{s("=A1")}, {}},
-        TypedCase{"TRUE", T, Value{s("TRUE")}, {}}, TypedCase{"", G, Value{}, {}}));
+    ::testing::Values(TypedCase{"42", G, Value{42.0}, {}}, TypedCase{" -12.5 ", G, Value{-12.5}, {}},
+                      TypedCase{"1e3", G, Value{1000.0}, 11}, TypedCase{"1,234.5", G, Value{1234.5}, 4},
+                      TypedCase{"1,234", G, Value{1234.0}, 3}, TypedCase{"12,34", G, Value{s("12,34")}, {}},
+                      TypedCase{"(5)", G, Value{-5.0}, {}}, TypedCase{"$3.50", G, Value{3.5}, 7},
+                      TypedCase{"15%", G, Value{0.15}, 9}, TypedCase{"12.5%", G, Value{0.125}, 10},
+                      TypedCase{"TRUE", G, Value{true}, {}}, TypedCase{"false", G, Value{false}, {}},
+                      TypedCase{"#DIV/0!", G, Value{ErrorValue::Div0}, {}},
+                      TypedCase{"#N/A", G, Value{ErrorValue::NA}, {}}, TypedCase{"31/12/2007", G, Value{39447.0}, 14},
+                      TypedCase{"1.1.2008", G, Value{39448.0}, 14}, TypedCase{"2008-01-01", G, Value{39448.0}, 14},
+                      TypedCase{"1-Jan-08", G, Value{39448.0}, 14}, TypedCase{"29/02/1900", G, Value{60.0}, 14},
+                      TypedCase{"30/02/2007", G, Value{s("30/02/2007")}, {}},
+                      TypedCase{"13:30", G, Value{13.5 / 24}, 20}, TypedCase{"1:30 PM", G, Value{13.5 / 24}, 18},
+                      TypedCase{"01/01/2008 12:00", G, Value{39448.5}, 22},
+                      TypedCase{"25:00", G, Value{s("25:00")}, {}}, TypedCase{"=A1+1", G, Value{}, {}, true},
+                      TypedCase{"=", G, Value{s("=")}, {}}, TypedCase{"'0012", G, Value{s("0012")}, {}},
+                      TypedCase{"0012", G, Value{12.0}, {}}, TypedCase{"hello world", G, Value{s("hello world")}, {}},
+                      TypedCase{"5e", G, Value{s("5e")}, {}},
+                      // A text format keeps every text as text, formulas too.
+                      TypedCase{"0012", T, Value{s("0012")}, {}}, TypedCase{"=A1", T, Value{s("=A1")}, {}},
+                      TypedCase{"TRUE", T, Value{s("TRUE")}, {}}, TypedCase{"", G, Value{}, {}}));
 
 TEST(TypedInput, CommaDecimalLocale) {
     const Locale l{',', ';'};
@@ -63,9 +64,7 @@ TEST(TypedInput, CommaDecimalLocale) {
     EXPECT_EQ(parseTypedInput("12.5", G, l, false).value, Value{std::string("12.5")});
 }
 
-TEST(TypedInput, Dates1904) {
-    EXPECT_EQ(parseTypedInput("02/01/1904", G, Locale{}, true).value, Value{1.0});
-}
+TEST(TypedInput, Dates1904) { EXPECT_EQ(parseTypedInput("02/01/1904", G, Locale{}, true).value, Value{1.0}); }
 
 TEST(TypedInput, BookSetsValueAndFormat) {
     ScopedLocale pin({'.', ','});
@@ -106,8 +105,7 @@ TEST(TypedInput, LongTextsAreNotSplitAtEveryBlank) {
     // A date or time is short: padded past the limit it is a text.
     std::string padded = "01/01/2008" + std::string(kMaxDateTimeText, ' ') + "12:00";
     EXPECT_EQ(parseTypedInput(padded, FormatKind::General, Locale{}, false).value, Value{padded});
-    EXPECT_EQ(parseTypedInput("   01/01/2008 12:00   ", FormatKind::General, Locale{}, false).value,
-              Value{39448.5});
+    EXPECT_EQ(parseTypedInput("   01/01/2008 12:00   ", FormatKind::General, Locale{}, false).value, Value{39448.5});
 }
 
 TEST(TypedInput, EditTextReadsBackAsTheSameValue) {
@@ -117,10 +115,14 @@ TEST(TypedInput, EditTextReadsBackAsTheSameValue) {
         FormatKind kind;
         const char* text;
     } cases[] = {
-        {39447.0, FormatKind::Date, "31/12/2007"},      {39447.5625, FormatKind::Date, "31/12/2007 13:30:00"},
-        {0.5625, FormatKind::Time, "13:30:00"},         {0.5625, FormatKind::Date, "13:30:00"},
-        {1.5, FormatKind::Elapsed, "1.5"},              {1.5, FormatKind::Time, "1.5"},
-        {-3.0, FormatKind::Date, "-3"},                 {1234.5, FormatKind::Currency, "1234.5"},
+        {39447.0, FormatKind::Date, "31/12/2007"},
+        {39447.5625, FormatKind::Date, "31/12/2007 13:30:00"},
+        {0.5625, FormatKind::Time, "13:30:00"},
+        {0.5625, FormatKind::Date, "13:30:00"},
+        {1.5, FormatKind::Elapsed, "1.5"},
+        {1.5, FormatKind::Time, "1.5"},
+        {-3.0, FormatKind::Date, "-3"},
+        {1234.5, FormatKind::Currency, "1234.5"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(numberEditText(c.value, c.kind, l, false), c.text) << c.value;

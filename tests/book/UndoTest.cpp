@@ -48,35 +48,56 @@ TEST_P(EveryOperation, UndoRestoresAndRedoRepeats) {
 
 INSTANTIATE_TEST_SUITE_P(
     Shell, EveryOperation,
-    ::testing::Values(
-        Operation{"SetText", [](TcxSpreadSheetBook& b) { b.setCellText(0, 1, 0, "7"); }},
-        Operation{"SetTextNewCell", [](TcxSpreadSheetBook& b) { b.setCellText(0, 9, 9, "31/12/2007"); }},
-        Operation{"ClearText", [](TcxSpreadSheetBook& b) { b.setCellText(0, 0, 0, ""); }},
-        Operation{"Bold", [](TcxSpreadSheetBook& b) { b.setCellBold(0, 0, 0, true); }},
-        Operation{"Rename", [](TcxSpreadSheetBook& b) { b.renameSheet(0, "Data"); }},
-        Operation{"AddSheet", [](TcxSpreadSheetBook& b) { b.appendSheet("Second"); }},
-        Operation{"InsertRows", [](TcxSpreadSheetBook& b) { b.insertCells(0, {0, 0, 0, 0}, ShiftMode::Rows); }},
-        Operation{"DeleteColumns", [](TcxSpreadSheetBook& b) { b.deleteCells(0, {0, 0, 1, 0}, ShiftMode::Columns); }},
-        Operation{"DeleteShiftUp", [](TcxSpreadSheetBook& b) { b.deleteCells(0, {1, 0, 1, 0}, ShiftMode::Vertical); }},
-        Operation{"Split", [](TcxSpreadSheetBook& b) { b.splitMergedCells(0, {4, 4, 9, 9}); }},
-        Operation{"Cut", [](TcxSpreadSheetBook& b) { b.cut(0, {0, 0, 1, 1}); }},
-        Operation{"PasteText", [](TcxSpreadSheetBook& b) { b.paste(0, 5, 5, {"1\tx\r\n2\t\r\n", ""}); }},
-        Operation{"PasteOwn", [](TcxSpreadSheetBook& b) { b.paste(0, 5, 5, b.copy(0, {0, 0, 2, 2})); }},
-        Operation{"Format", [](TcxSpreadSheetBook& b) {
-                      TcxCellFormatChange f;
-                      f.format = 4;
-                      f.horzTextAlign = TcxHorzTextAlign::haRight;
-                      b.applyCellFormat(0, {0, 0, 2, 3}, f);
-                  }}),
+    ::testing::Values(Operation{"SetText", [](TcxSpreadSheetBook& b) { b.setCellText(0, 1, 0, "7"); }},
+                      Operation{"SetTextNewCell", [](TcxSpreadSheetBook& b) { b.setCellText(0, 9, 9, "31/12/2007"); }},
+                      Operation{"ClearText", [](TcxSpreadSheetBook& b) { b.setCellText(0, 0, 0, ""); }},
+                      Operation{"Bold", [](TcxSpreadSheetBook& b) { b.setCellBold(0, 0, 0, true); }},
+                      Operation{"Rename", [](TcxSpreadSheetBook& b) { b.renameSheet(0, "Data"); }},
+                      Operation{"AddSheet", [](TcxSpreadSheetBook& b) { b.appendSheet("Second"); }},
+                      Operation{"InsertRows",
+                                [](TcxSpreadSheetBook& b) {
+                                    b.insertCells(0, {0, 0, 0, 0}, ShiftMode::Rows);
+                                }},
+                      Operation{"DeleteColumns",
+                                [](TcxSpreadSheetBook& b) {
+                                    b.deleteCells(0, {0, 0, 1, 0}, ShiftMode::Columns);
+                                }},
+                      Operation{"DeleteShiftUp",
+                                [](TcxSpreadSheetBook& b) {
+                                    b.deleteCells(0, {1, 0, 1, 0}, ShiftMode::Vertical);
+                                }},
+                      Operation{"Split",
+                                [](TcxSpreadSheetBook& b) {
+                                    b.splitMergedCells(0, {4, 4, 9, 9});
+                                }},
+                      Operation{"Cut",
+                                [](TcxSpreadSheetBook& b) {
+                                    b.cut(0, {0, 0, 1, 1});
+                                }},
+                      Operation{"PasteText",
+                                [](TcxSpreadSheetBook& b) {
+                                    b.paste(0, 5, 5, {"1\tx\r\n2\t\r\n", ""});
+                                }},
+                      Operation{"PasteOwn",
+                                [](TcxSpreadSheetBook& b) {
+                                    b.paste(0, 5, 5, b.copy(0, {0, 0, 2, 2}));
+                                }},
+                      Operation{"Format",
+                                [](TcxSpreadSheetBook& b) {
+                                    TcxCellFormatChange f;
+                                    f.format = 4;
+                                    f.horzTextAlign = TcxHorzTextAlign::haRight;
+                                    b.applyCellFormat(0, {0, 0, 2, 3}, f);
+                                }}),
     [](const ::testing::TestParamInfo<Operation>& p) { return std::string(p.param.name); });
 
 TEST(Undo, NothingToDoAddsNoStep) {
     TcxSpreadSheetBook book;
     seed(book);
-    book.setCellText(0, 7, 7, "");                         // empty text into an empty cell
-    book.splitMergedCells(0, {0, 0, 1, 1});                // no merge there
+    book.setCellText(0, 7, 7, "");                          // empty text into an empty cell
+    book.splitMergedCells(0, {0, 0, 1, 1});                 // no merge there
     EXPECT_FALSE(book.paste(0, 0, 0, TcxClipboardData{}));  // nothing to paste
-    book.renameSheet(0, "Sheet1");                         // same name
+    book.renameSheet(0, "Sheet1");                          // same name
     EXPECT_EQ(book.undoCount(), 0);
 }
 
@@ -108,7 +129,8 @@ TEST(Undo, UpdatesGroupStepsIntoOne) {
 TEST(Undo, SheetCaptionsAreChecked) {
     TcxSpreadSheetBook book;
     book.appendSheet("Data");
-    for (const char* bad : {"", "data", "a:b", "a/b", "a\\b", "a?b", "a*b", "[a]", "abcdefghijabcdefghijabcdefghij12"}) {
+    for (const char* bad :
+         {"", "data", "a:b", "a/b", "a\\b", "a?b", "a*b", "[a]", "abcdefghijabcdefghijabcdefghij12"}) {
         try {
             book.renameSheet(0, bad);
             ADD_FAILURE() << '"' << bad << "\" accepted";

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -15,7 +16,6 @@
 #include <map>
 #include <set>
 #include <sstream>
-#include <unistd.h>
 
 namespace {
 
@@ -45,8 +45,9 @@ void write(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
 
 std::vector<std::uint8_t> goodWorkbook() {
     gridmont::test::WorkbookBuilder wb;
-    wb.addSheet(u"Data").add(0x0203, gridmont::test::numberData(0, 0, 0, 42)).add(0x0204,
-                                                                               gridmont::test::labelData(1, 0, 0, u"x"));
+    wb.addSheet(u"Data")
+        .add(0x0203, gridmont::test::numberData(0, 0, 0, 42))
+        .add(0x0204, gridmont::test::labelData(1, 0, 0, u"x"));
     wb.addSheet(u"More").add(0x0203, gridmont::test::numberData(2, 3, 0, 7));
     return gridmont::test::workbookFile(wb.stream());
 }
@@ -55,9 +56,20 @@ std::vector<std::uint8_t> goodWorkbook() {
 // value), EOF.
 std::vector<std::uint8_t> biff2Worksheet() {
     return Bytes()
-        .u16(0x0009).u16(4).u16(2).u16(0x10)
-        .u16(0x0003).u16(15).u16(0).u16(0).u8(0).u8(0).u8(0).f64(3.5)
-        .u16(0x000A).u16(0)
+        .u16(0x0009)
+        .u16(4)
+        .u16(2)
+        .u16(0x10)
+        .u16(0x0003)
+        .u16(15)
+        .u16(0)
+        .u16(0)
+        .u8(0)
+        .u8(0)
+        .u8(0)
+        .f64(3.5)
+        .u16(0x000A)
+        .u16(0)
         .vec();
 }
 

@@ -53,19 +53,23 @@ TEST_F(ConvertCommand, FailuresNameTheFileTheyAreAbout) {
     } cases[] = {
         // OUT names no file: refused instead of writing a hidden ".xls".
         {{"convert", in.path(), ""}, 2, "gridmont convert: \"\" names no file to write\n" + usage},
-        {{"convert", in.path(), dir.string() + "/"}, 2,
+        {{"convert", in.path(), dir.string() + "/"},
+         2,
          "gridmont convert: \"" + dir.string() + "/\" names no file to write\n" + usage},
         {{"convert", in.path(), "."}, 2, "gridmont convert: \".\" names no file to write\n" + usage},
         {{"convert", in.path()}, 2, usage},
         // Reading fails: IN is named.
-        {{"convert", "/nonexistent/in.xls", locked}, 1,
+        {{"convert", "/nonexistent/in.xls", locked},
+         1,
          "gridmont convert: Cannot open file \"/nonexistent/in.xls\". No such file or directory\n"},
-        {{"convert", "-", locked}, 1,
+        {{"convert", "-", locked},
+         1,
          "gridmont convert: -: workbooks are not read from standard input; save the workbook to a file and name "
          "that file\n"},
         // Saving fails: OUT is named, with the reason.
         {{"convert", in.path(), locked}, 1, "gridmont convert: " + locked + " is read-only\n"},
-        {{"convert", in.path(), (dir / "no" / "out").string()}, 1,
+        {{"convert", in.path(), (dir / "no" / "out").string()},
+         1,
          "gridmont convert: Cannot save file \"" + (dir / "no" / "out.xls").string() +
              "\". No such file or directory\n  (creating a temporary file in " + (dir / "no").string() + ")\n"},
     };

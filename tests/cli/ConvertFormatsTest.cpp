@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 namespace {
 
@@ -56,7 +56,8 @@ protected:
     std::string path(const std::string& name) const { return (dir / name).string(); }
 
     fs::path dir;
-    std::string in = (fs::temp_directory_path() / ("gridmont-formats-in-" + std::to_string(::getpid()) + ".xls")).string();
+    std::string in =
+        (fs::temp_directory_path() / ("gridmont-formats-in-" + std::to_string(::getpid()) + ".xls")).string();
 };
 
 TEST_F(ConvertFormats, TheExtensionOrToChoosesTheFormat) {
@@ -91,8 +92,9 @@ TEST_F(ConvertFormats, TheExtensionOrToChoosesTheFormat) {
 TEST_F(ConvertFormats, XlsxNamesWhatItLeftOut) {
     const Result r = cli({"convert", in, path("book.xlsx")});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "gridmont convert: " + in + ": warning: left out: workbook protection; a sheet name .xlsx does not "
-                     "allow (renamed)\n");
+    EXPECT_EQ(r.err, "gridmont convert: " + in +
+                         ": warning: left out: workbook protection; a sheet name .xlsx does not "
+                         "allow (renamed)\n");
     const auto parts = gridmont::test::zipEntries(path("book.xlsx"));
     EXPECT_NE(parts.at("xl/worksheets/sheet1.xml").find("<v>0.30000000000000004</v>"), std::string::npos);
     EXPECT_NE(parts.at("xl/workbook.xml").find("name=\"Q1_Q2\""), std::string::npos);

@@ -50,7 +50,8 @@ TEST(Dispatcher, EverySubcommandDescribesItselfInHelpAndManPage) {
         const auto viaFlag = runCli({name, "--help"});
         EXPECT_EQ(viaHelp.status, 0) << name;
         EXPECT_EQ(viaHelp.out, viaFlag.out) << name;
-        EXPECT_TRUE(viaHelp.out.starts_with("Usage: gridmont " + name + " " + std::string(c.usage) + "\n")) << viaHelp.out;
+        EXPECT_TRUE(viaHelp.out.starts_with("Usage: gridmont " + name + " " + std::string(c.usage) + "\n"))
+            << viaHelp.out;
         for (const auto& o : help->options) {
             EXPECT_NE(viaHelp.out.find("  " + std::string(o.name) + "\n"), std::string::npos) << name << ' ' << o.name;
             EXPECT_NE(man.str().find(".B " + roff(o.name) + "\n"), std::string::npos) << name << ' ' << o.name;
@@ -63,7 +64,8 @@ TEST(Dispatcher, EverySubcommandDescribesItselfInHelpAndManPage) {
     for (std::string line; std::getline(lines, line);)
         if (!line.empty() && (line[0] == '.' || line[0] == '\'')) {
             const std::string request = line.substr(1, line.find(' ') - 1);
-            static const std::string known[] = {"\\\"", "TH", "nh", "SH", "SS", "PP", "TP", "B", "I", "BR", "RS", "RE", "EX", "EE"};
+            static const std::string known[] = {"\\\"", "TH", "nh", "SH", "SS", "PP", "TP",
+                                                "B",    "I",  "BR", "RS", "RE", "EX", "EE"};
             EXPECT_NE(std::find(std::begin(known), std::end(known), request), std::end(known)) << line;
         }
 }

@@ -37,12 +37,25 @@ class ExportCommand : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto s = [](const char* t) { return std::string(t); };
-        source_ = writeTemp(sheetFile(8, {
-                                {0, 0, s("Region")}, {0, 1, s("Product")}, {0, 2, s("Qty")}, {0, 3, s("Price")},
-                                {1, 0, s("North")}, {1, 1, s("Figs")}, {1, 2, 3.0}, {1, 3, 1.25, kCurrency},
-                                {2, 0, s("South")}, {2, 1, s("Figs")}, {2, 2, 5.0}, {2, 3, 2.5, kCurrency},
-                                {3, 0, s("North")}, {3, 1, s("Pears")}, {3, 2, 2.0}, {3, 3, 4.0, kCurrency},
-                            }),
+        source_ = writeTemp(sheetFile(8,
+                                      {
+                                          {0, 0, s("Region")},
+                                          {0, 1, s("Product")},
+                                          {0, 2, s("Qty")},
+                                          {0, 3, s("Price")},
+                                          {1, 0, s("North")},
+                                          {1, 1, s("Figs")},
+                                          {1, 2, 3.0},
+                                          {1, 3, 1.25, kCurrency},
+                                          {2, 0, s("South")},
+                                          {2, 1, s("Figs")},
+                                          {2, 2, 5.0},
+                                          {2, 3, 2.5, kCurrency},
+                                          {3, 0, s("North")},
+                                          {3, 1, s("Pears")},
+                                          {3, 2, 2.0},
+                                          {3, 3, 4.0, kCurrency},
+                                      }),
                             "export_source_" + std::to_string(::getpid()) + ".xls");
         // ctest runs each test in a process of its own, several at once.
         folder_ = fs::temp_directory_path() / ("gridmont_export_cli_" + std::to_string(::getpid()));
@@ -67,8 +80,8 @@ protected:
 
 TEST_F(ExportCommand, WritesTheGroupedGrid) {
     const std::string out = (folder_ / "By region.txt").string();
-    const Result r = gridmont({"export", source_, out, "--group-by", "Region", "--sum", "Qty", "--max", "Price",
-                               "--where", "Qty > 2"});
+    const Result r = gridmont(
+        {"export", source_, out, "--group-by", "Region", "--sum", "Qty", "--max", "Price", "--where", "Qty > 2"});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string written = (folder_ / "By region.xls").string();
     EXPECT_EQ(r.out, written + "\n");
@@ -103,8 +116,10 @@ TEST_F(ExportCommand, WarnsAboutLinesBeyondASheet) {
     const Result r = gridmont({"export", big, out, "--group-by", "Key"});
     fs::remove(big);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "gridmont export: warning: The grid has 80,002 lines; an Excel worksheet holds 65,536. "
-                     "The last 14,466 lines were left out of " + out + ".\n");
+    EXPECT_EQ(r.err,
+              "gridmont export: warning: The grid has 80,002 lines; an Excel worksheet holds 65,536. "
+              "The last 14,466 lines were left out of " +
+                  out + ".\n");
     EXPECT_TRUE(fs::exists(out));
 }
 
@@ -121,7 +136,8 @@ TEST_F(ExportCommand, Refusals) {
         {{"export", source_, out, "--group-by", "Nope"}, 2, "gridmont export: no column \"Nope\" (the columns: "},
         {{"export", source_, out, "--sum", "Region"}, 2, "gridmont export: Sum needs a numeric or currency column"},
         {{"export", (folder_ / "missing.xls").string(), out}, 1, "gridmont export: "},
-        {{"export", source_, (folder_ / "no" / "x.xls").string()}, 1,
+        {{"export", source_, (folder_ / "no" / "x.xls").string()},
+         1,
          "gridmont export: Can't create the export output file: Cannot save file \"" +
              (folder_ / "no" / "x.xls").string() + "\". No such file or directory"},
     };

@@ -17,8 +17,14 @@ TEST(Json, StringsRoundTripThroughAReportLine) {
     const Case cases[] = {
         {"plain", "a/b c.xls", R"("a/b c.xls")"},
         {"escapes", "tab\tquote\"back\\nl\ncr\r", R"("tab\tquote\"back\\nl\ncr\r")"},
-        {"control", std::string("a\x01" "b\x7f", 4), R"("a\u0001b)" "\x7f\""},
-        {"utf8", "Gr\xc3\xbc\xc3\x9f \xe2\x82\xac \xf0\x9f\x98\x80", "\"Gr\xc3\xbc\xc3\x9f \xe2\x82\xac \xf0\x9f\x98\x80\""},
+        {"control",
+         std::string("a\x01"
+                     "b\x7f",
+                     4),
+         R"("a\u0001b)"
+         "\x7f\""},
+        {"utf8", "Gr\xc3\xbc\xc3\x9f \xe2\x82\xac \xf0\x9f\x98\x80",
+         "\"Gr\xc3\xbc\xc3\x9f \xe2\x82\xac \xf0\x9f\x98\x80\""},
         {"latin1 byte", "caf\xe9.xls", R"("caf\u00e9.xls")"},
         {"cut sequence", "x\xe2\x82", R"("x\u00e2\u0082")"},
         {"overlong", "\xc0\xaf", R"("\u00c0\u00af")"},
@@ -37,8 +43,7 @@ TEST(Json, StringsRoundTripThroughAReportLine) {
 }
 
 TEST(Json, FlatObjectsAndWhatIsNotOne) {
-    const auto o = parseFlatJsonObject(
-        R"( {"a": "x\u00e9\ud83d\ude00", "n": -1.5e3, "t": true, "z": null, "e": ""} )");
+    const auto o = parseFlatJsonObject(R"( {"a": "x\u00e9\ud83d\ude00", "n": -1.5e3, "t": true, "z": null, "e": ""} )");
     ASSERT_TRUE(o);
     ASSERT_EQ(o->size(), 5u);
     EXPECT_EQ((*o)[0].value, "x\xc3\xa9\xf0\x9f\x98\x80");

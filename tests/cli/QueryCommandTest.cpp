@@ -71,7 +71,9 @@ TEST_F(QueryCommand, UsageErrorsExitTwoAndFailuresNameTheFile) {
         int status;
         std::string err;
     } cases[] = {
-        {{"query", book.path()}, 2, "usage: gridmont query FILE \"SQL\" [--csv | --json] [--limit N] [--timeout SECONDS]\n"},
+        {{"query", book.path()},
+         2,
+         "usage: gridmont query FILE \"SQL\" [--csv | --json] [--limit N] [--timeout SECONDS]\n"},
         {{"query", book.path(), "SELECT 1", "--limit", "-1"},
          2,
          "gridmont query: --limit takes a number of rows (0 or more)\n"
@@ -88,16 +90,21 @@ TEST_F(QueryCommand, UsageErrorsExitTwoAndFailuresNameTheFile) {
          2,
          "gridmont query: unknown option --lmit\n"
          "usage: gridmont query FILE \"SQL\" [--csv | --json] [--limit N] [--timeout SECONDS]\n"},
-        {{"query", book.path(), "SELECT * FROM Nope"}, 1,
+        {{"query", book.path(), "SELECT * FROM Nope"},
+         1,
          "gridmont query: " + book.path() + ": Query failed: no such table: Nope\n"},
-        {{"query", book.path(), "SELECT 1", "--csv", "--json"}, 2,
+        {{"query", book.path(), "SELECT 1", "--csv", "--json"},
+         2,
          "gridmont query: --csv and --json cannot be combined\n"
          "usage: gridmont query FILE \"SQL\" [--csv | --json] [--limit N] [--timeout SECONDS]\n"},
-        {{"query", "/nonexistent/none.xls", "SELECT 1"}, 1,
+        {{"query", "/nonexistent/none.xls", "SELECT 1"},
+         1,
          "gridmont query: Cannot open file \"/nonexistent/none.xls\". No such file or directory\n"},
-        {{"query", book.path(), "DELETE FROM Orders"}, 1,
+        {{"query", book.path(), "DELETE FROM Orders"},
+         1,
          "gridmont query: " + book.path() + ": The query may only read the workbook's tables: not authorized\n"},
-        {{"query", "-", "SELECT 1"}, 1,
+        {{"query", "-", "SELECT 1"},
+         1,
          "gridmont query: -: workbooks are not read from standard input; save the workbook to a file and name "
          "that file\n"},
     };

@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 namespace {
 
@@ -59,7 +59,8 @@ TEST_F(SeveralFiles, DumpPrefixesLinesWithTheFileAndGoesOnPastAFailure) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, path(a) + "\tS!A1\ttext\tQty\n" + path(a) + "\tS!A2\tnumber\t3\n" + dir.string() +
                          "/b\\tc.xls\tS!A1\ttext\tPrice\n" + dir.string() + "/b\\tc.xls\tS!A2\tnumber\t1.5\n");
-    EXPECT_NE(r.err.find("gridmont dump: Cannot open file \"" + path("missing.xls") + "\""), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("gridmont dump: Cannot open file \"" + path("missing.xls") + "\""), std::string::npos)
+        << r.err;
 
     const auto json = cli({"dump", "--json", path(a), path(b)});
     EXPECT_EQ(json.status, 0);

@@ -22,14 +22,16 @@ class Summarize : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         const auto s = [](const char* t) { return std::string(t); };
-        path_ = writeTemp(sheetFile(8, {
-                              {0, 0, s("Region")}, {0, 1, s("Product")}, {0, 2, s("Qty")}, {0, 3, s("Price")},
-                              {1, 0, s("North")}, {1, 1, s("Figs")}, {1, 2, 3.0}, {1, 3, 1.25, kCurrency},
-                              {2, 0, s("South")}, {2, 1, s("Figs")}, {2, 2, 5.0}, {2, 3, 2.5, kCurrency},
-                              {3, 0, s("North")}, {3, 1, s("Pears")}, {3, 2, 2.0}, {3, 3, 4.0, kCurrency},
-                              {4, 0, s("North")}, {4, 1, s("Figs")}, {4, 2, 10.0},
-                          }),
-                          "summarize.xls");
+        path_ = writeTemp(
+            sheetFile(8,
+                      {
+                          {0, 0, s("Region")}, {0, 1, s("Product")}, {0, 2, s("Qty")}, {0, 3, s("Price")},
+                          {1, 0, s("North")},  {1, 1, s("Figs")},    {1, 2, 3.0},      {1, 3, 1.25, kCurrency},
+                          {2, 0, s("South")},  {2, 1, s("Figs")},    {2, 2, 5.0},      {2, 3, 2.5, kCurrency},
+                          {3, 0, s("North")},  {3, 1, s("Pears")},   {3, 2, 2.0},      {3, 3, 4.0, kCurrency},
+                          {4, 0, s("North")},  {4, 1, s("Figs")},    {4, 2, 10.0},
+                      }),
+            "summarize.xls");
     }
     static void TearDownTestSuite() { std::filesystem::remove(path_); }
 

@@ -113,7 +113,8 @@ TEST_F(AtomicSave, FailureAtEveryStageLeavesTheOldFileAndNoTemporary) {
 // full disk) is reported with the target's name and the system's reason,
 // not as the writer's complaint about its stream.
 TEST_F(AtomicSave, FailedWriteNamesTheFileAndTheSystemsReason) {
-    struct sigaction ignore {}, previous {};
+    struct sigaction ignore {
+    }, previous{};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGXFSZ, &ignore, &previous);
     rlimit limit{}, saved{};
@@ -163,8 +164,7 @@ TEST_F(AtomicSave, KilledSaveLeavesTheOldFileAndNoTemporary) {
                         if (midWrite) ::raise(killWith);
                         writeMegabytes(out, 2);
                     });
-                } catch (...) {
-                }
+                } catch (...) {}
                 ::_exit(0);
             }
             int status = 0;
@@ -179,7 +179,7 @@ TEST_F(AtomicSave, KilledSaveLeavesTheOldFileAndNoTemporary) {
 TEST_F(AtomicSave, SymbolicLinksAreWrittenThrough) {
     fs::create_directories(dir / "real");
     put((dir / "real" / "data.xls").string(), "old");
-    fs::create_symlink("real/data.xls", dir / "link.xls");   // relative to the link's folder
+    fs::create_symlink("real/data.xls", dir / "link.xls");    // relative to the link's folder
     fs::create_symlink(dir / "link.xls", dir / "chain.xls");  // a link to a link
     EXPECT_EQ(saveAtomically((dir / "chain.xls").string(), [](std::ostream& out) { out << "new"; }),
               (dir / "real" / "data.xls").string());
@@ -217,10 +217,12 @@ TEST_F(AtomicSave, RefusedTargetsChangeNothing) {
     } cases[] = {
         {target, SaveError::Reason::ReadOnly, target + " is read-only"},
         {"", SaveError::Reason::NoFileName, "Cannot save file \"\". No file name given"},
-        {dir.string() + "/", SaveError::Reason::NoFileName, "Cannot save file \"" + dir.string() + "/\". No file name given"},
+        {dir.string() + "/", SaveError::Reason::NoFileName,
+         "Cannot save file \"" + dir.string() + "/\". No file name given"},
         {(dir / ".").string(), SaveError::Reason::NoFileName, ""},
         {(dir / "..").string(), SaveError::Reason::NoFileName, ""},
-        {(dir / "folder.xls").string(), SaveError::Reason::Failed, "Cannot save file \"" + (dir / "folder.xls").string() + "\". Is a directory"},
+        {(dir / "folder.xls").string(), SaveError::Reason::Failed,
+         "Cannot save file \"" + (dir / "folder.xls").string() + "\". Is a directory"},
         {fifo, SaveError::Reason::Failed, "Cannot save file \"" + fifo + "\". Not a regular file"},
         {(dir / "no" / "such.xls").string(), SaveError::Reason::Failed,
          "Cannot save file \"" + (dir / "no" / "such.xls").string() + "\". No such file or directory"},

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fcntl.h>
+#include <unistd.h>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <ostream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 

@@ -13,7 +13,7 @@ using namespace gridmont;
 TEST(LargeBlocks, StoresDoubleToAQuarterMegabyteThenTakeHugePages) {
     std::vector<std::size_t> sizes;
     for (std::size_t s = 0, i = 0; i < 10; ++i) sizes.push_back(s = nextBlockSize(s, 64 * 1024));
-    const std::vector<std::size_t> expected = {64 << 10, 128 << 10, 256 << 10, kLargeBlock, kLargeBlock,
+    const std::vector<std::size_t> expected = {64 << 10,    128 << 10,   256 << 10,   kLargeBlock, kLargeBlock,
                                                kLargeBlock, kLargeBlock, kLargeBlock, kLargeBlock, kLargeBlock};
     EXPECT_EQ(sizes, expected);
 }

@@ -45,7 +45,7 @@ TEST(MappedFile, RefusalsNameTheFile) {
     } cases[] = {
         {"/nonexistent/book.xls", "No such file or directory"},
         {"/tmp", "Is a directory"},
-        {"/dev/zero", "Not a regular file"},  // would otherwise be read forever
+        {"/dev/zero", "Not a regular file"},   // would otherwise be read forever
         {"/dev/stdin", "Not a regular file"},  // ctest's standard input is no file
     };
     for (const auto& c : cases) {

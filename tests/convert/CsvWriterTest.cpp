@@ -35,23 +35,41 @@ TEST(CsvWriter, CellsAsShownAndRaw) {
         return b.styles().intern(TcxSSCellStyleRec{.Format = format});
     };
     const std::vector<Case> cases = {
-        {"plain", [](auto&, auto& s) { s.setCellText(0, 0, "plain"); s.setCellText(1, 0, "two words"); },
+        {"plain",
+         [](auto&, auto& s) {
+             s.setCellText(0, 0, "plain");
+             s.setCellText(1, 0, "two words");
+         },
          "plain,two words\r\n", "plain,two words\r\n"},
         {"commas", [](auto&, auto& s) { s.setCellText(0, 0, "a,b"); }, "\"a,b\"\r\n", "\"a,b\"\r\n"},
-        {"quotes", [](auto&, auto& s) { s.setCellText(0, 0, "say \"hi\""); s.setCellText(1, 0, "\""); },
+        {"quotes",
+         [](auto&, auto& s) {
+             s.setCellText(0, 0, "say \"hi\"");
+             s.setCellText(1, 0, "\"");
+         },
          "\"say \"\"hi\"\"\",\"\"\"\"\r\n", "\"say \"\"hi\"\"\",\"\"\"\"\r\n"},
-        {"line breaks", [](auto&, auto& s) { s.setCellText(0, 0, "one\ntwo"); s.setCellText(1, 0, "cr\r\nlf"); },
+        {"line breaks",
+         [](auto&, auto& s) {
+             s.setCellText(0, 0, "one\ntwo");
+             s.setCellText(1, 0, "cr\r\nlf");
+         },
          "\"one\ntwo\",\"cr\r\nlf\"\r\n", "\"one\ntwo\",\"cr\r\nlf\"\r\n"},
-        {"leading zeros", [](auto&, auto& s) { s.setCellText(0, 0, "00123"); s.setCellText(1, 0, " 7 "); },
+        {"leading zeros",
+         [](auto&, auto& s) {
+             s.setCellText(0, 0, "00123");
+             s.setCellText(1, 0, " 7 ");
+         },
          "00123, 7 \r\n", "00123, 7 \r\n"},
-        {"dates", [&](auto& b, auto& s) {
+        {"dates",
+         [&](auto& b, auto& s) {
              s.setCellNumber(0, 0, 39448.5);
              s.setCellStyle(0, 0, style(b, 22));  // m/d/yy h:mm, shown day first
              s.setCellNumber(1, 0, 39448);
              s.setCellStyle(1, 0, style(b, 15));  // d-mmm-yy
          },
          "01/01/2008 12:00,1-Jan-08\r\n", "39448.5,39448\r\n"},
-        {"numbers", [&](auto& b, auto& s) {
+        {"numbers",
+         [&](auto& b, auto& s) {
              s.setCellNumber(0, 0, 0.1 + 0.2);
              s.setCellNumber(1, 0, 1234.5);
              s.setCellStyle(1, 0, style(b, 4));  // #,##0.00: the thousands comma needs quotes
@@ -59,23 +77,27 @@ TEST(CsvWriter, CellsAsShownAndRaw) {
              s.setCellStyle(2, 0, style(b, 9));  // 0%
          },
          "0.3,\"1,234.50\",25%\r\n", "0.30000000000000004,1234.5,0.25\r\n"},
-        {"booleans and errors", [](auto&, auto& s) {
+        {"booleans and errors",
+         [](auto&, auto& s) {
              s.setCellBoolean(0, 0, false);
              s.setCellError(1, 0, ErrorValue::NA);
          },
          "FALSE,#N/A!\r\n", "FALSE,#N/A!\r\n"},
-        {"formulas", [](auto&, auto& s) {
+        {"formulas",
+         [](auto&, auto& s) {
              s.setCellFormula(0, 0, "=1/3");
              s.setCellFormula(1, 0, "=\"a\"&\"b\"");
          },
          "0.333333333333333,ab\r\n", "0.3333333333333333,ab\r\n"},
-        {"empty trailing cells", [](auto&, auto& s) {
+        {"empty trailing cells",
+         [](auto&, auto& s) {
              s.setCellText(0, 0, "a");
              s.setCellText(3, 1, "d");
              s.setCellText(1, 3, "b");
          },
          "a,,,\r\n,,,d\r\n,,,\r\n,b,,\r\n", "a,,,\r\n,,,d\r\n,,,\r\n,b,,\r\n"},
-        {"styled blanks", [&](auto& b, auto& s) {
+        {"styled blanks",
+         [&](auto& b, auto& s) {
              s.setCellText(1, 1, "x");
              s.setCellStyle(5, 5, style(b, 2));  // does not widen the table
          },
@@ -106,8 +128,8 @@ TEST(CsvWriter, SheetFileNames) {
     for (const char* name : {"a/b:c", "A/B:C", "..", "tab\there", "what?*<>|\"\\", "A_B_C"}) book.addSheet(name, false);
     EXPECT_EQ(csvSheetPaths(book, "out.d/book.csv"),
               (std::vector<std::string>{"out.d/book-Sheet1.csv", "out.d/book-a_b_c.csv", "out.d/book-A_B_C-2.csv",
-                                        "out.d/book-__.csv", "out.d/book-tab_here.csv",
-                                        "out.d/book-what_______.csv", "out.d/book-A_B_C-3.csv"}));
+                                        "out.d/book-__.csv", "out.d/book-tab_here.csv", "out.d/book-what_______.csv",
+                                        "out.d/book-A_B_C-3.csv"}));
     EXPECT_EQ(csvSheetPaths(book, "plain")[0], "plain-Sheet1.csv");
 }
 

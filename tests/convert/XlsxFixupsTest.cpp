@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 namespace gridmont::convert {
 namespace {
@@ -58,13 +58,13 @@ TEST(SheetFixer, FixesTheSameWhateverThePieces) {
 TEST(SheetFixer, TellsWhichCellsNeedIt) {
     TcxSpreadSheetBook book;
     IcxBookSheet& s = book.sheet(0);
-    s.setCellNumber(0, 0, 1.0 / 3);   // 0.3333333333333333: 16 digits give it back
-    s.setCellNumber(0, 1, 2.0 / 3);   // 0.6666666666666666: 16 too
-    s.setCellNumber(0, 2, 0.1 + 0.7); // 0.7999999999999999: 16
-    s.setCellNumber(0, 3, 1.1 * 1.1); // 1.2100000000000002: 17
-    s.setCellNumber(0, 4, 1e23);      // 9.999999999999999E+22 in 16 digits gives it back too
-    s.setCellNumber(0, 5, 5e-324);    // the smallest subnormal: 4.940656458412465E-324
-    s.setCellNumber(0, 6, -1.0 / 7);  // -0.14285714285714285: 17
+    s.setCellNumber(0, 0, 1.0 / 3);    // 0.3333333333333333: 16 digits give it back
+    s.setCellNumber(0, 1, 2.0 / 3);    // 0.6666666666666666: 16 too
+    s.setCellNumber(0, 2, 0.1 + 0.7);  // 0.7999999999999999: 16
+    s.setCellNumber(0, 3, 1.1 * 1.1);  // 1.2100000000000002: 17
+    s.setCellNumber(0, 4, 1e23);       // 9.999999999999999E+22 in 16 digits gives it back too
+    s.setCellNumber(0, 5, 5e-324);     // the smallest subnormal: 4.940656458412465E-324
+    s.setCellNumber(0, 6, -1.0 / 7);   // -0.14285714285714285: 17
     const std::vector<bool> expected = {false, false, false, true, false, false, true};
     for (int row = 0; row < 7; ++row)
         EXPECT_EQ(static_cast<bool>(cellFix(s, *s.cell(0, row))), expected[static_cast<std::size_t>(row)]) << row;
@@ -115,7 +115,8 @@ TEST_F(ZipCopy, RefusesWhatItCannotCopy) {
     EXPECT_THROW(copy(missing), Error);
     // Cut inside the central directory.
     const std::string whole = test::readFileBytes((dir / "in.xlsx").string());
-    std::ofstream((dir / "in.xlsx"), std::ios::binary).write(whole.data(), static_cast<std::streamsize>(whole.size() - 30));
+    std::ofstream((dir / "in.xlsx"), std::ios::binary)
+        .write(whole.data(), static_cast<std::streamsize>(whole.size() - 30));
     EXPECT_THROW(copy({}), Error);
 }
 

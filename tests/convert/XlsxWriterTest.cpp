@@ -12,8 +12,8 @@
 
 #include <cmath>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <regex>
 
@@ -79,7 +79,12 @@ TEST_F(XlsxWriter, EveryKindOfValueKeepsItsValue) {
          "<c r=\"A1\" t=\"inlineStr\"><is><t xml:space=\"preserve\">  x </t></is></c>"},
         {"escape-like", [&](int r) { s.setCellText(0, r, "_x0041__xZZ"); },
          "<c r=\"A1\" t=\"inlineStr\"><is><t>_x005F_x0041__xZZ</t></is></c>"},
-        {"controls", [&](int r) { s.setCellText(0, r, "a\rb\x01" "c\nd"); },
+        {"controls",
+         [&](int r) {
+             s.setCellText(0, r,
+                           "a\rb\x01"
+                           "c\nd");
+         },
          "<c r=\"A1\" t=\"inlineStr\"><is><t>a_x000D_b_x0001_c\nd</t></is></c>"},
         {"non-characters", [&](int r) { s.setCellText(0, r, "\xEF\xBF\xBE\xEF\xBF\xBF\xEF\xBF\xBD"); },
          "<c r=\"A1\" t=\"inlineStr\"><is><t>_xFFFE__xFFFF_\xEF\xBF\xBD</t></is></c>"},
@@ -133,17 +138,17 @@ TEST_F(XlsxWriter, SheetsStylesAndLayout) {
     IcxBookSheet& s = book.sheet(0);
     TcxSSCellStyleRec style;
     style.Font = book.styles().font(TcxSSFontRec{"Arial", 2, kFontBold | kFontItalic, 1, 12});  // palette 2: red
-    style.Format = 10;                                       // 0.00%: .xlsx knows it by number
+    style.Format = 10;  // 0.00%: .xlsx knows it by number
     style.HorzTextAlign = TcxHorzTextAlign::haCenter;
     style.VertTextAlign = TcxVertTextAlign::vaTop;
     style.WordBreak = true;
-    style.Flags = 0;                                         // unlocked
-    style.FillBackground = 5;                                // solid yellow
+    style.Flags = 0;                                              // unlocked
+    style.FillBackground = 5;                                     // solid yellow
     style.Borders[bsBottom] = {TcxSSEdgeLineStyle::lsDouble, 4};  // blue
     s.setCellNumber(1, 1, 0.25);
     s.setCellStyle(1, 1, book.styles().intern(style));
     TcxSSCellStyleRec date;
-    date.Format = kFormatShortDate;                          // dd/mm/yy: written with its code
+    date.Format = kFormatShortDate;  // dd/mm/yy: written with its code
     date.FillStyle = TcxSSFillStyle::fsGray25;
     date.FillForeground = 0;  // black dots
     date.FillBackground = 1;  // on white
@@ -156,7 +161,7 @@ TEST_F(XlsxWriter, SheetsStylesAndLayout) {
     s.setColumnSize(3, 100, true, true);
     s.setColumnSize(4, 64, true, false);  // hidden
     s.setRowSize(5, 40, true, true);
-    s.setRowSize(6, 17, true, false);     // hidden
+    s.setRowSize(6, 17, true, false);  // hidden
     s.setDisplayFlags(false, false, true);
     s.setProtected(true);
 
@@ -166,8 +171,7 @@ TEST_F(XlsxWriter, SheetsStylesAndLayout) {
     EXPECT_NE(workbook.find("<sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/>"), std::string::npos) << workbook;
     EXPECT_NE(workbook.find("<sheet name=\"Hidden one\" sheetId=\"2\" state=\"hidden\""), std::string::npos);
     EXPECT_NE(workbook.find("<sheet name=\"It's third\" sheetId=\"3\" r:id"), std::string::npos);
-    EXPECT_NE(workbook.find("<definedName name=\"Totals\">'It''s third'!$B$3:$D$10</definedName>"),
-              std::string::npos)
+    EXPECT_NE(workbook.find("<definedName name=\"Totals\">'It''s third'!$B$3:$D$10</definedName>"), std::string::npos)
         << workbook;
     EXPECT_NE(workbook.find("<definedName name=\"One\">'Sheet1'!$A$1</definedName>"), std::string::npos);
 
@@ -178,12 +182,14 @@ TEST_F(XlsxWriter, SheetsStylesAndLayout) {
               std::string::npos)
         << styles;
     EXPECT_NE(styles.find("<patternFill patternType=\"solid\"><fgColor rgb=\"FFFFFF00\"/>"), std::string::npos);
-    EXPECT_NE(styles.find("<patternFill patternType=\"lightGray\"><fgColor rgb=\"FF000000\"/><bgColor rgb=\"FFFFFFFF\"/>"),
-              std::string::npos)
+    EXPECT_NE(
+        styles.find("<patternFill patternType=\"lightGray\"><fgColor rgb=\"FF000000\"/><bgColor rgb=\"FFFFFFFF\"/>"),
+        std::string::npos)
         << styles;
     EXPECT_NE(styles.find("<bottom style=\"double\"><color rgb=\"FF0000FF\"/></bottom>"), std::string::npos);
-    EXPECT_NE(styles.find("<alignment horizontal=\"center\" vertical=\"top\" wrapText=\"1\"/><protection locked=\"0\"/>"),
-              std::string::npos)
+    EXPECT_NE(
+        styles.find("<alignment horizontal=\"center\" vertical=\"top\" wrapText=\"1\"/><protection locked=\"0\"/>"),
+        std::string::npos)
         << styles;
 
     const std::string& sheet = parts.at("xl/worksheets/sheet1.xml");
@@ -202,8 +208,8 @@ TEST_F(XlsxWriter, SheetsStylesAndLayout) {
 TEST_F(XlsxWriter, SaysWhatTheFileCannotTake) {
     TcxSpreadSheetBook book;
     book.setProtected(true);
-    book.addSheet("a/b", false);           // a name another writer let through
-    book.addSheet("Sheet1", false);        // equal to the first one
+    book.addSheet("a/b", false);     // a name another writer let through
+    book.addSheet("Sheet1", false);  // equal to the first one
     book.setSheetVisible(0, false);
     book.setSheetVisible(1, false);
     book.setSheetVisible(2, false);
@@ -218,12 +224,11 @@ TEST_F(XlsxWriter, SaysWhatTheFileCannotTake) {
     XlsxResult result;
     const auto parts = written(book, &result);
     EXPECT_EQ(result.leftOut,
-              (std::vector<std::string>{"workbook protection", "a sheet's formula view",
-                                        "a sheet's hidden row and column headings",
-                                        "2 sheet names .xlsx does not allow (renamed)",
-                                        "the hidden state of the first sheet (every sheet was hidden)",
-                                        "a merged range overlapping another", "fonts' character sets",
-                                        "defined name A1"}));
+              (std::vector<std::string>{
+                  "workbook protection", "a sheet's formula view", "a sheet's hidden row and column headings",
+                  "2 sheet names .xlsx does not allow (renamed)",
+                  "the hidden state of the first sheet (every sheet was hidden)", "a merged range overlapping another",
+                  "fonts' character sets", "defined name A1"}));
     const std::string& workbook = parts.at("xl/workbook.xml");
     EXPECT_NE(workbook.find("<sheet name=\"Sheet1\" sheetId=\"1\" r:id"), std::string::npos) << workbook;
     EXPECT_NE(workbook.find("<sheet name=\"a_b\" sheetId=\"2\" state=\"hidden\""), std::string::npos) << workbook;

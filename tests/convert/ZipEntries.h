@@ -2,13 +2,13 @@
 // that look at the parts the writer produced.
 #pragma once
 
+#include <zlib.h>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <stdexcept>
 #include <string>
-#include <zlib.h>
 
 namespace gridmont::test {
 
@@ -19,8 +19,8 @@ inline std::uint32_t zipU32(const std::string& s, std::size_t at) {
            static_cast<std::uint32_t>(static_cast<unsigned char>(s.at(at + 3))) << 24;
 }
 inline std::uint16_t zipU16(const std::string& s, std::size_t at) {
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(s.at(at)) |
-                                      static_cast<unsigned char>(s.at(at + 1)) << 8);
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(s.at(at)) | static_cast<unsigned char>(s.at(at + 1))
+                                                                                 << 8);
 }
 
 inline std::string readFileBytes(const std::string& path) {
@@ -41,7 +41,8 @@ inline std::map<std::string, std::string> zipEntries(const std::string& path) {
         if (zipU32(zip, at) != 0x02014b50) throw std::runtime_error("bad central header");
         const std::uint16_t method = zipU16(zip, at + 10);
         const std::uint32_t crc = zipU32(zip, at + 16), packed = zipU32(zip, at + 20), size = zipU32(zip, at + 24);
-        const std::size_t nameLength = zipU16(zip, at + 28), extra = zipU16(zip, at + 30), comment = zipU16(zip, at + 32);
+        const std::size_t nameLength = zipU16(zip, at + 28), extra = zipU16(zip, at + 30),
+                          comment = zipU16(zip, at + 32);
         const std::size_t local = zipU32(zip, at + 42);
         const std::string name = zip.substr(at + 46, nameLength);
         const std::size_t data = local + 30 + zipU16(zip, local + 26) + zipU16(zip, local + 28);

@@ -207,7 +207,7 @@ TEST(GridExport, StylesComeFromTheStyleSheet) {
     const TcxExportCellStyle header = styleOf(0, 0);
     EXPECT_EQ(+header.BrushBkColor, rgb(219, 219, 219));
     EXPECT_EQ(header.fontName(), "Tahoma");
-    EXPECT_EQ(header.AlignText, TcxAlignText::Left);  // as the grid draws captions
+    EXPECT_EQ(header.AlignText, TcxAlignText::Left);          // as the grid draws captions
     EXPECT_EQ(styleOf(2, 3).AlignText, TcxAlignText::Right);  // Qty's values, a number column
     const TcxExportCellStyle sign = styleOf(0, 1);
     EXPECT_EQ(+sign.BrushBkColor, kSystemColors.buttonFace);
@@ -246,7 +246,7 @@ TEST(GridExport, GroupedByTwoColumnsInTheFile) {
     ASSERT_GE(cols.size(), 5u);
     EXPECT_EQ(cols[0].u16(4), 586);  // 16 x 36.6
     EXPECT_EQ(cols[1].u16(4), 586);
-    EXPECT_EQ(cols[2].u16(4), 1830);  // 50 x 36.6
+    EXPECT_EQ(cols[2].u16(4), 1830);     // 50 x 36.6
     EXPECT_EQ(cols.back().u16(4), 622);  // 17 x 36.6
     EXPECT_EQ(cols.size(), 5u + 5);      // and one per group row
     // Merged ranges: the header over 0..2, group texts to the last column,
@@ -256,11 +256,11 @@ TEST(GridExport, GroupedByTwoColumnsInTheFile) {
         for (unsigned i = 0; i < m.u16(0); ++i)
             merges.push_back({m.u16(2 + 8 * i), m.u16(4 + 8 * i), m.u16(6 + 8 * i), m.u16(8 + 8 * i)});
     const std::vector<std::array<int, 4>> want = {
-        {0, 0, 0, 2},                                               // header
-        {1, 1, 1, 4}, {2, 2, 2, 4}, {4, 4, 1, 2},                   // East, Alton, Alton's footer
-        {5, 5, 2, 4}, {7, 7, 1, 2}, {8, 8, 0, 2},                   // Bury, Bury's footer, East's footer
-        {9, 9, 1, 4}, {10, 10, 2, 4}, {12, 12, 1, 2}, {13, 13, 0, 2},  // West ...
-        {14, 14, 0, 2},                                             // footer
+        {0, 0, 0, 2},                                                    // header
+        {1, 1, 1, 4},   {2, 2, 2, 4},   {4, 4, 1, 2},                    // East, Alton, Alton's footer
+        {5, 5, 2, 4},   {7, 7, 1, 2},   {8, 8, 0, 2},                    // Bury, Bury's footer, East's footer
+        {9, 9, 1, 4},   {10, 10, 2, 4}, {12, 12, 1, 2}, {13, 13, 0, 2},  // West ...
+        {14, 14, 0, 2},                                                  // footer
     };
     EXPECT_EQ(merges, want);
     // Data values start in column 2; the grid shows no grid lines of Excel's own.
@@ -310,7 +310,7 @@ TEST(GridExport, NullSummaryIsBlankButStyled) {
     EXPECT_EQ(cell.id, 0x0201);
     const Rec& xf = *xfRecord(recs, cell.u16(4));
     EXPECT_EQ(paletteColour(recs, xf.u16(18) & 0x7F), rgb(255, 255, 225));  // the footer's fill
-    EXPECT_EQ(xf.u32(10) >> 4 & 0xF, 1u);  // and the closing right border
+    EXPECT_EQ(xf.u32(10) >> 4 & 0xF, 1u);                                   // and the closing right border
 }
 
 TEST(GridExport, FileNamesGetTheXlsExtension) {
@@ -318,8 +318,11 @@ TEST(GridExport, FileNamesGetTheXlsExtension) {
         const char* given;
         const char* written;
     };
-    const Case cases[] = {{"Report", "Report.xls"}, {"Report.txt", "Report.xls"}, {"Report.XLS", "Report.xls"},
-                          {"v1.2/Report", "v1.2/Report.xls"}, {".hidden", ".hidden.xls"}};
+    const Case cases[] = {{"Report", "Report.xls"},
+                          {"Report.txt", "Report.xls"},
+                          {"Report.XLS", "Report.xls"},
+                          {"v1.2/Report", "v1.2/Report.xls"},
+                          {".hidden", ".hidden.xls"}};
     for (const Case& c : cases) EXPECT_EQ(withExtension(c.given, "xls"), c.written) << c.given;
 
     TempDir dir;
@@ -373,8 +376,10 @@ TEST(GridExport, LinesBeyondASheetAreCounted) {
     EXPECT_EQ(result.lines, 70002u);
     EXPECT_EQ(result.linesWritten, 65536u);
     EXPECT_EQ(result.linesLeftOut(), 4466u);
-    EXPECT_EQ(leftOutMessage(result), "The grid has 70,002 lines; an Excel worksheet holds 65,536. The last 4,466 "
-                                      "lines were left out of " + result.fileName + ".");
+    EXPECT_EQ(leftOutMessage(result),
+              "The grid has 70,002 lines; an Excel worksheet holds 65,536. The last 4,466 "
+              "lines were left out of " +
+                  result.fileName + ".");
     const auto book = loadBook(result.fileName);
     EXPECT_EQ(book->cellValue(0, 0, 65535).number(), 65534.0);  // the last row that fits holds a record
 }
@@ -400,7 +405,8 @@ TEST(GridExport, EveryLineReadsBack) {
     view.groupBy(g::test::kWhen);
     for (std::size_t c = 0; c < view.columnCount(); ++c) {
         view.setGroupSummary(c, g::SummaryKind::Count);
-        view.setFooterSummary(c, c == g::test::kQty || c == g::test::kPrice ? g::SummaryKind::Sum : g::SummaryKind::Max);
+        view.setFooterSummary(c,
+                              c == g::test::kQty || c == g::test::kPrice ? g::SummaryKind::Sum : g::SummaryKind::Max);
     }
     const auto result = ExportGridToWorkbook(dir.file("Sales.xls"), &view);
     const auto book = loadBook(result.fileName);
@@ -427,8 +433,9 @@ TEST(GridExport, EveryLineReadsBack) {
             const int first = line.kind == g::LineKind::Data ? L : line.level;
             for (std::size_t h = 0; h < header.size(); ++h) {
                 const int col = h == 0 ? first : L + static_cast<int>(h);
-                expectValue(col, row, line.kind == g::LineKind::Data ? view.value(line.index, header[h])
-                                                                     : view.groupSummary(line.index, header[h]));
+                expectValue(col, row,
+                            line.kind == g::LineKind::Data ? view.value(line.index, header[h])
+                                                           : view.groupSummary(line.index, header[h]));
             }
         }
     }

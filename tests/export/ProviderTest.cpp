@@ -203,12 +203,12 @@ TEST(XlsProvider, DateKinds) {
         TcxCellKind kind;
     };
     const Case cases[] = {
-        {1.5, 0.5, TcxCellKind::Time},         // 31 December 1899, noon
-        {61.0, 61.0, TcxCellKind::Date},       // 1 March 1900
-        {60.0, 59.0, TcxCellKind::Date},       // 28 February 1900
+        {1.5, 0.5, TcxCellKind::Time},    // 31 December 1899, noon
+        {61.0, 61.0, TcxCellKind::Date},  // 1 March 1900
+        {60.0, 59.0, TcxCellKind::Date},  // 28 February 1900
         {45352.75, 45352.75, TcxCellKind::DateTime},
         {0.25, 0.25, TcxCellKind::Time},
-        {2.0, 1.0, TcxCellKind::Date},         // 1 January 1900
+        {2.0, 1.0, TcxCellKind::Date},  // 1 January 1900
     };
     TempDir dir;
     TcxXLSExportProvider p(dir.file("dates.xls"));
@@ -334,7 +334,8 @@ TEST(XlsProvider, ExistingFileIsReplacedOnlyBySaveAndClose) {
         // Dropped without SaveAndClose, as when an export fails.
     }
     EXPECT_EQ(readFile(path), std::vector<std::uint8_t>({'p', 'r', 'e', 'v', 'i', 'o', 'u', 's'}));
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1) << "a temporary file was left";
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1)
+        << "a temporary file was left";
     {
         TcxXLSExportProvider p(path);
         p.SetSheetSize(1, 1, false);

@@ -16,9 +16,7 @@ using biff::test::Expect;
 
 namespace {
 
-std::vector<std::uint8_t> hex(std::initializer_list<unsigned> bytes) {
-    return {bytes.begin(), bytes.end()};
-}
+std::vector<std::uint8_t> hex(std::initializer_list<unsigned> bytes) { return {bytes.begin(), bytes.end()}; }
 
 TcxExportCellStyle fillStyle(std::uint32_t colour) {
     TcxExportCellStyle s = defaultExportCellStyle();
@@ -36,27 +34,38 @@ unsigned xfFore(const Rec& x) { return x.u16(18) & 0x7F; }
 
 TEST(XlsWriter, RecordsOfTheSmallestWorkbook) {
     TempDir dir;
-    const auto recs = exportRecords(dir, [](TcxXLSExportProvider& p) { p.SetSheetSize(1, 1, false); }, "Tiny.xls");
+    const auto recs = exportRecords(
+        dir, [](TcxXLSExportProvider& p) { p.SetSheetSize(1, 1, false); }, "Tiny.xls");
     std::vector<Expect> want = {{"BOF", 16}, {"TABID", 2}, {"WINDOW1", 18}};
     biff::test::repeat(want, {"FONT", 26}, 5);
     want.push_back({"FONT", 16 + 2 * 6});  // Tahoma, the default style's font
     biff::test::repeat(want, {"XF", 20}, 18);
     for (Expect e : std::vector<Expect>{{"PALETTE", 226}}) want.push_back(e);
     biff::test::repeat(want, {"STYLE", 4}, 6);
-    for (Expect e : std::vector<Expect>{{"BOUNDSHEET", 8 + 2 * 4}, {"SUPBOOK", 4}, {"EXTERNSHEET", 8}, {"EOF", 0},
-                                        {"BOF", 16}, {"DIMENSIONS", 14}, {"WINDOW2", 18}, {"BLANK", 6}, {"EOF", 0}})
+    for (Expect e : std::vector<Expect>{{"BOUNDSHEET", 8 + 2 * 4},
+                                        {"SUPBOOK", 4},
+                                        {"EXTERNSHEET", 8},
+                                        {"EOF", 0},
+                                        {"BOF", 16},
+                                        {"DIMENSIONS", 14},
+                                        {"WINDOW2", 18},
+                                        {"BLANK", 6},
+                                        {"EOF", 0}})
         want.push_back(e);
     EXPECT_TRUE(biff::test::sameSequence(recs, want));
 
     // Fixed records, byte for byte.
     EXPECT_EQ(recs[0].data, hex({0x00, 0x06, 0x05, 0x00, 0xBB, 0x0D, 0xCC, 0x07, 0, 0, 0, 0, 0x06, 0, 0, 0}));
-    EXPECT_EQ(recs[2].data, hex({0xE0, 0x01, 0x69, 0x00, 0xCC, 0x42, 0x7F, 0x26, 0x38, 0x00, 0, 0, 0, 0, 0x01, 0x00,
-                                 0x58, 0x02}));
-    EXPECT_EQ(recs[3].data, hex({0xC8, 0x00, 0x00, 0x00, 0xFF, 0x7F, 0x90, 0x01, 0, 0, 0, 0, 0, 0, 0x05, 0x01, 'A', 0,
-                                 'r', 0, 'i', 0, 'a', 0, 'l', 0}));
-    EXPECT_EQ(recs[9].data, hex({0, 0, 0, 0, 0xF5, 0xFF, 0x20, 0, 0, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0xC0, 0x20}));  // XF 0
-    EXPECT_EQ(recs[24].data, hex({0, 0, 0, 0, 0x01, 0x00, 0x20, 0, 0, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0xC0, 0x20}));  // XF 15
-    EXPECT_EQ(recs[25].data, hex({1, 0, 43, 0, 0xF5, 0xFF, 0x20, 0, 0, 0xF8, 0, 0, 0, 0, 0, 0, 0, 0, 0xC0, 0x20}));  // XF 16
+    EXPECT_EQ(recs[2].data,
+              hex({0xE0, 0x01, 0x69, 0x00, 0xCC, 0x42, 0x7F, 0x26, 0x38, 0x00, 0, 0, 0, 0, 0x01, 0x00, 0x58, 0x02}));
+    EXPECT_EQ(recs[3].data, hex({0xC8, 0x00, 0x00, 0x00, 0xFF, 0x7F, 0x90, 0x01, 0, 0,   0, 0,   0,
+                                 0,    0x05, 0x01, 'A',  0,    'r',  0,    'i',  0, 'a', 0, 'l', 0}));
+    EXPECT_EQ(recs[9].data,
+              hex({0, 0, 0, 0, 0xF5, 0xFF, 0x20, 0, 0, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0xC0, 0x20}));  // XF 0
+    EXPECT_EQ(recs[24].data,
+              hex({0, 0, 0, 0, 0x01, 0x00, 0x20, 0, 0, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0xC0, 0x20}));  // XF 15
+    EXPECT_EQ(recs[25].data,
+              hex({1, 0, 43, 0, 0xF5, 0xFF, 0x20, 0, 0, 0xF8, 0, 0, 0, 0, 0, 0, 0, 0, 0xC0, 0x20}));  // XF 16
     const auto styles = biff::test::only(recs, 0x0293);
     EXPECT_EQ(styles[0].data, hex({0x10, 0x80, 0x03, 0xFF}));
     EXPECT_EQ(styles[5].data, hex({0x14, 0x80, 0x05, 0xFF}));
@@ -99,12 +108,14 @@ TEST(XlsWriter, StreamSizeAndContainer) {
         std::ostringstream block;
         storage::TcxWorkBookWriter().WriteDocument(static_cast<std::int32_t>(size), block);
         const std::string head = block.str();
-        EXPECT_EQ(head.size(), target < 4096 ? 2048u : storage::TcxWorkBookWriter::BlockSize(static_cast<std::int32_t>(size)));
+        EXPECT_EQ(head.size(),
+                  target < 4096 ? 2048u : storage::TcxWorkBookWriter::BlockSize(static_cast<std::int32_t>(size)));
         // The stream, then zeros to the end of its last sector.
         ASSERT_EQ(file.size(), head.size() + (size + 511) / 512 * 512);
         EXPECT_TRUE(std::all_of(file.begin() + static_cast<std::ptrdiff_t>(head.size() + size), file.end(),
                                 [](std::uint8_t b) { return b == 0; }));
-        EXPECT_EQ(std::string(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(head.size())), head) << "header block differs for " << target;
+        EXPECT_EQ(std::string(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(head.size())), head)
+            << "header block differs for " << target;
         EXPECT_EQ(workbookStream(file).size(), size);
         biff::test::parseRecords(workbookStream(file));
         if (target == 125 * 512) {
@@ -164,7 +175,7 @@ TEST(XlsWriter, FontsAndFillsFromStyles) {
     EXPECT_EQ(paletteColour(recs, xfFore(b)), rgb(255, 255, 225));
     EXPECT_EQ(b.u16(18) >> 7 & 0x7F, 65);
     EXPECT_EQ(paletteColour(recs, b.u32(10) >> 16 & 0x7F), kSystemColors.buttonShadow);  // left border
-    EXPECT_EQ(xfFont(b), 7u);  // the second built font
+    EXPECT_EQ(xfFont(b), 7u);                                                            // the second built font
     const Rec& narrow = fonts[6];
     EXPECT_EQ(narrow.u16(0), 200);
     EXPECT_EQ(narrow.u16(2), 2u);  // italic
@@ -329,7 +340,8 @@ TEST(XlsWriter, ColumnWidthsAndRowHeights) {
     EXPECT_EQ(cols[0].data, hex({0, 0, 0, 0, 0x52, 0x07, 15, 0, 0, 0, 0}));  // 64 x 36.6 / 1.25 = 1873.92 -> 1874
     const auto rows = biff::test::only(recs, 0x0208);
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].data, hex({1, 0, 0, 0, 0, 1, 0xF2, 0, 0, 0, 0, 0, 0xC0, 0x01, 15, 0}));  // 20 x 20 / 1.65625 = 241.5 -> 242
+    EXPECT_EQ(rows[0].data,
+              hex({1, 0, 0, 0, 0, 1, 0xF2, 0, 0, 0, 0, 0, 0xC0, 0x01, 15, 0}));  // 20 x 20 / 1.65625 = 241.5 -> 242
 }
 
 TEST(XlsWriter, SaveAndCloseRunsOnce) {

@@ -18,9 +18,15 @@ TEST(GridValueDates, SerialsFollowTheNineteenHundredSystem) {
         double serial;
     };
     const Case cases[] = {
-        {"1900-01-01", 1},      {"1900-02-28", 59},     {"1900-02-29", 60},  // Excel's phantom day
-        {"1900-03-01", 61},     {"2024-03-01", 45352},  {"9999-12-31", 2958465},
-        {"12:00:00", 0.5},      {"2024-03-01 06:00:00", 45352.25},           {"2024-03-01 18:00", 45352.75},
+        {"1900-01-01", 1},
+        {"1900-02-28", 59},
+        {"1900-02-29", 60},  // Excel's phantom day
+        {"1900-03-01", 61},
+        {"2024-03-01", 45352},
+        {"9999-12-31", 2958465},
+        {"12:00:00", 0.5},
+        {"2024-03-01 06:00:00", 45352.25},
+        {"2024-03-01 18:00", 45352.75},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -28,8 +34,8 @@ TEST(GridValueDates, SerialsFollowTheNineteenHundredSystem) {
         ASSERT_TRUE(parseDateText(c.text, s));
         EXPECT_DOUBLE_EQ(s, c.serial);
     }
-    for (const char* bad : {"1899-12-31", "2023-02-29", "2024-13-01", "2024-3-1", "24:00:00", "today", "",
-                            "2024-03-01T06:00:00"}) {
+    for (const char* bad :
+         {"1899-12-31", "2023-02-29", "2024-13-01", "2024-3-1", "24:00:00", "today", "", "2024-03-01T06:00:00"}) {
         double s = 0;
         EXPECT_FALSE(parseDateText(bad, s)) << bad;
     }
@@ -67,7 +73,8 @@ TEST(GridValueInput, ReadsWhatAUserTypesForEachType) {
     EXPECT_EQ(v.view(), GridValue::ofText(" as typed "));
     ASSERT_TRUE(parseValue(ColumnType::Numeric, "", v));
     EXPECT_TRUE(v.view().isNull());
-    for (const char* bad : {"1,2", ",5", "12abc", "1.2.3", "inf", "nan"}) EXPECT_FALSE(parseValue(ColumnType::Numeric, bad, v)) << bad;
+    for (const char* bad : {"1,2", ",5", "12abc", "1.2.3", "inf", "nan"})
+        EXPECT_FALSE(parseValue(ColumnType::Numeric, bad, v)) << bad;
     EXPECT_FALSE(parseValue(ColumnType::DateTime, "March", v));
     EXPECT_FALSE(parseValue(ColumnType::Currency, "$$1", v));
 }
@@ -115,12 +122,24 @@ TEST(GridDataFromTable, TypesValuesByFamilyAsTheQueryReturnsThem) {
         SCOPED_TRACE(std::to_string(variant.version) + (variant.date1904 ? " 1904" : " 1900"));
         // 2024-03-01 is serial 45352 in the 1900 date system, 1462 less in the 1904 one.
         const double day = variant.date1904 ? 45352.0 - 1462 : 45352.0;
-        const Bytes bytes = sheetFile(variant.version, {
-            {0, 0, s("Item")}, {0, 1, s("Qty")}, {0, 2, s("When")}, {0, 3, s("Price")},
-            {1, 0, s("pear")}, {1, 1, 3.0}, {1, 2, day, kDate}, {1, 3, 1.25, kCurrency},
-            {2, 0, s("fig")},                {2, 2, day + 0.5, kDate}, {2, 3, 10.0, kCurrency},
-            {3, 1, 7.0},
-        }, 0, 0, [&](BiffBuilder& g) { if (variant.date1904) g.dateMode1904(); });
+        const Bytes bytes = sheetFile(variant.version,
+                                      {
+                                          {0, 0, s("Item")},
+                                          {0, 1, s("Qty")},
+                                          {0, 2, s("When")},
+                                          {0, 3, s("Price")},
+                                          {1, 0, s("pear")},
+                                          {1, 1, 3.0},
+                                          {1, 2, day, kDate},
+                                          {1, 3, 1.25, kCurrency},
+                                          {2, 0, s("fig")},
+                                          {2, 2, day + 0.5, kDate},
+                                          {2, 3, 10.0, kCurrency},
+                                          {3, 1, 7.0},
+                                      },
+                                      0, 0, [&](BiffBuilder& g) {
+                                          if (variant.date1904) g.dateMode1904();
+                                      });
         const std::string path = writeTemp(bytes, "grid_table.xls");
         tables::Connection connection;
         connection.setConnectionString(tables::makeConnectionString(path));

@@ -16,12 +16,14 @@ TEST(GridViewGrouping, OneColumnGroupsInKeyOrderCollapsedWithFootersAlwaysShown)
     GridView v(sales());
     v.groupBy(kRegion);
     // Blanks first, then texts ignoring case: East, north, West.
-    EXPECT_EQ(lineTexts(v), (Texts{"G0 -", "F0 -", "G0 East", "F0 East", "G0 north", "F0 north", "G0 West", "F0 West"}));
+    EXPECT_EQ(lineTexts(v),
+              (Texts{"G0 -", "F0 -", "G0 East", "F0 East", "G0 north", "F0 north", "G0 West", "F0 West"}));
     ASSERT_EQ(v.groupCount(), 4u);
     EXPECT_EQ(v.group(1).count, 2u);
     EXPECT_EQ(v.groupRowText(1), "Region : East (2 records)");
     EXPECT_EQ(v.groupRowText(0), "Region : (blank) (1 record)");
-    EXPECT_EQ(v.headerColumns(), (std::vector<std::size_t>{kQty, kWhen, kPrice}));  // the grouped column leaves the header
+    EXPECT_EQ(v.headerColumns(),
+              (std::vector<std::size_t>{kQty, kWhen, kPrice}));  // the grouped column leaves the header
 
     v.expandAll();
     EXPECT_EQ(lineTexts(v), (Texts{"G0 -", "D3", "F0 -", "G0 East", "D0", "D2", "F0 East", "G0 north", "D5", "F0 north",
@@ -50,10 +52,10 @@ TEST(GridViewGrouping, TwoColumnsNestGroupsAndCloseInnerFootersFirst) {
     v.groupBy(kQty);
     ASSERT_TRUE(v.setGroupSummary(kPrice, SummaryKind::Sum));
     v.expandAll();
-    EXPECT_EQ(lineTexts(v),
-              (Texts{"G0 -",     "G1 -/5",   "D3",       "F1 -/5",  "F0 -",     "G0 East",  "G1 East/2", "D2",
-                     "F1 East/2", "G1 East/3", "D0",       "F1 East/3", "F0 East", "G0 north", "G1 north/-", "D5",
-                     "F1 north/-", "F0 north", "G0 West",  "G1 West/1", "D1",      "D4",       "F1 West/1", "F0 West"}));
+    EXPECT_EQ(lineTexts(v), (Texts{"G0 -",      "G1 -/5",    "D3",         "F1 -/5",    "F0 -",       "G0 East",
+                                   "G1 East/2", "D2",        "F1 East/2",  "G1 East/3", "D0",         "F1 East/3",
+                                   "F0 East",   "G0 north",  "G1 north/-", "D5",        "F1 north/-", "F0 north",
+                                   "G0 West",   "G1 West/1", "D1",         "D4",        "F1 West/1",  "F0 West"}));
     for (std::size_t i = 0; i < v.lineCount(); ++i)
         if (v.line(i).kind == LineKind::Data) {
             EXPECT_EQ(v.line(i).level, 2) << i;
@@ -84,7 +86,7 @@ TEST(GridViewGrouping, TwoColumnsNestGroupsAndCloseInnerFootersFirst) {
     v.groupBy(kQty, 0);
     EXPECT_EQ(v.grouping().front().column, kQty);
     EXPECT_EQ(lineTexts(v).front(), "G0 -");  // the blank quantity
-    EXPECT_EQ(v.lineCount(), 2 * 5u);          // blank, 1, 2, 3, 5: collapsed
+    EXPECT_EQ(v.lineCount(), 2 * 5u);         // blank, 1, 2, 3, 5: collapsed
 }
 
 TEST(GridViewGrouping, ExpansionSurvivesAFilterChange) {
@@ -122,8 +124,11 @@ TEST(GridViewSorting, IsStableAndTakesSeveralColumnsWithNullsFirst) {
 }
 
 TEST(GridViewSorting, TextsIgnoreCaseAndEqualTextsStayTogether) {
-    GridData data = makeData({{"banana", 1, nullptr, {}}, {"Apple", 2, nullptr, {}}, {"apple", 3, nullptr, {}},
-                              {"Cherry", 4, nullptr, {}}, {"Apple", 5, nullptr, {}}});
+    GridData data = makeData({{"banana", 1, nullptr, {}},
+                              {"Apple", 2, nullptr, {}},
+                              {"apple", 3, nullptr, {}},
+                              {"Cherry", 4, nullptr, {}},
+                              {"Apple", 5, nullptr, {}}});
     GridView v(std::move(data));
     v.sortBy(kRegion, false);
     // "Apple" before "apple" (fixed order for equal letters), both before banana.
@@ -401,8 +406,8 @@ TEST(GridViewColumns, HiddenAndMovedColumnsLeaveTheHeader) {
     EXPECT_EQ(seen, unsigned(kChangedColumns));
     // Best fit: the widest of the caption and the shown texts, plus padding.
     const auto measure = [](std::string_view s) { return static_cast<int>(s.size()) * 7; };
-    EXPECT_EQ(v.bestFitWidth(kPrice, measure, 6), 6 * 7 + 6);   // "$10.00"
-    EXPECT_EQ(v.bestFitWidth(kRegion, measure, 0), 6 * 7);      // "Region"
+    EXPECT_EQ(v.bestFitWidth(kPrice, measure, 6), 6 * 7 + 6);  // "$10.00"
+    EXPECT_EQ(v.bestFitWidth(kRegion, measure, 0), 6 * 7);     // "Region"
     v.setColumnWidth(kRegion, 0);
     EXPECT_EQ(v.column(kRegion).width, 1);
 }
@@ -434,7 +439,8 @@ TEST(ConditionText, ReadsColumnOperatorAndValue) {
         EXPECT_EQ(p.condition.op, c.op);
         EXPECT_EQ(p.condition.operand.view(), c.operand);
     }
-    for (const char* bad : {"Nope = 1", "Region ~ 1", "Unit = abc", "Region is blank x", "Region =", "When > 2024-02-30"}) {
+    for (const char* bad :
+         {"Nope = 1", "Region ~ 1", "Unit = abc", "Region is blank x", "Region =", "When > 2024-02-30"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(parseConditionText(bad, names, types), Error);
     }

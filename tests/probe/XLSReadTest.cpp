@@ -30,8 +30,8 @@ protected:
 
     std::string write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
         const auto path = (dir_ / name).string();
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return path;
     }
 
@@ -57,9 +57,9 @@ protected:
 
 TEST(VersionText, EveryVersionHasTheOpenCommandsText) {
     const std::pair<int, const char*> table[] = {
-        {xvUnknown, "Version: ???"}, {xvExcel21, "Excel 2.1"}, {xvExcel30, "Excel 3.0"},
-        {xvExcel40, "Excel 4.0"},    {xvExcel50, "Excel 5.0"}, {xvExcel95, "Excel 95"},
-        {xvExcel97, "Excel 97 or higher"}, {7, "Version: ???"}, {255, "Version: ???"},
+        {xvUnknown, "Version: ???"},       {xvExcel21, "Excel 2.1"}, {xvExcel30, "Excel 3.0"},
+        {xvExcel40, "Excel 4.0"},          {xvExcel50, "Excel 5.0"}, {xvExcel95, "Excel 95"},
+        {xvExcel97, "Excel 97 or higher"}, {7, "Version: ???"},      {255, "Version: ???"},
     };
     for (const auto& [v, text] : table) EXPECT_EQ(versionText(static_cast<TXLSVersion>(v)), text) << v;
 }

@@ -17,8 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // The shared folder beside the repository, or where GRIDMONT_SHARED_DIR says.
-const fs::path kCorpus = fs::path(std::getenv("GRIDMONT_SHARED_DIR") ? std::getenv("GRIDMONT_SHARED_DIR")
-                                                                      : GRIDMONT_SHARED_DIR) / "corpus";
+const fs::path kCorpus =
+    fs::path(std::getenv("GRIDMONT_SHARED_DIR") ? std::getenv("GRIDMONT_SHARED_DIR") : GRIDMONT_SHARED_DIR) / "corpus";
 
 class CorpusTest : public ::testing::Test {
 protected:

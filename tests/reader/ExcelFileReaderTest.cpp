@@ -36,7 +36,8 @@ private:
 // is a cell style with format 49.
 void addStyles(RecordList& g) {
     for (int i = 0; i < 4; ++i)
-        g.add(0x0031, Bytes().u16(200).u16(0).u16(0x7FFF).u16(400).u16(0).u8(0).u8(0).u8(0).u8(0).shortString(u"Arial"));
+        g.add(0x0031,
+              Bytes().u16(200).u16(0).u16(0x7FFF).u16(400).u16(0).u8(0).u8(0).u8(0).u8(0).shortString(u"Arial"));
     for (int i = 0; i < 17; ++i)
         g.add(0x00E0, Bytes().u16(0).u16(i == 16 ? 49 : 0).u16(1).u16(0x20).u16(0).u16(0).u16(0).u32(0).u16(0));
 }
@@ -108,8 +109,8 @@ TEST_F(ReaderTest, ValuesArriveTyped) {
         .add(0x027E, test::rkData(2, 0, 0, 0x3FF00000))
         .add(0x027E, test::rkData(2, 1, 0, 0x000003E6))
         .add(0x027E, test::rkData(2, 2, 0, 0x000003E7))
-        .add(0x027E, test::rkData(2, 3, 0, 0xFFFFFFFE))   // integer -1
-        .add(0x027E, test::rkData(2, 4, 0, 0x405EDD01))   // 123.45 as a double, then / 100
+        .add(0x027E, test::rkData(2, 3, 0, 0xFFFFFFFE))  // integer -1
+        .add(0x027E, test::rkData(2, 4, 0, 0x405EDD01))  // 123.45 as a double, then / 100
         .add(0x00BD, Bytes().u16(3).u16(1).u16(0).u32(0x3FF00000).u16(0).u32(0x0000000B).u16(2))
         .add(0x0205, Bytes().u16(4).u16(0).u16(0).u8(1).u8(0))
         .add(0x0205, Bytes().u16(4).u16(1).u16(0).u8(0x1D).u8(1))
@@ -186,8 +187,22 @@ TEST_F(ReaderTest, ArrayFormulaCellsShowTheirElement) {
         for (unsigned col = 0; col < 2; ++col) s.add(0x0006, test::formulaData(row, col, 0, expTo(0, 0)));
     s.add(0x0221, Bytes().u16(0).u16(1).u8(0).u8(1).u16(0).u32(0).u16(9).u8(0x25).u16(0).u16(1).u16(3).u16(4));
     for (unsigned col = 0; col < 2; ++col) s.add(0x0006, test::formulaData(2, col, 0, expTo(2, 0)));
-    s.add(0x0221, Bytes().u16(2).u16(2).u8(0).u8(1).u16(0).u32(0).u16(13)
-                      .u8(0x25).u16(0).u16(1).u16(3).u16(4).u8(0x19).u8(0x10).u16(0));
+    s.add(0x0221, Bytes()
+                      .u16(2)
+                      .u16(2)
+                      .u8(0)
+                      .u8(1)
+                      .u16(0)
+                      .u32(0)
+                      .u16(13)
+                      .u8(0x25)
+                      .u16(0)
+                      .u16(1)
+                      .u16(3)
+                      .u16(4)
+                      .u8(0x19)
+                      .u8(0x10)
+                      .u16(0));
     s.add(0x0203, test::numberData(0, 3, 0, 1)).add(0x0203, test::numberData(0, 4, 0, 2));
     s.add(0x0203, test::numberData(1, 3, 0, 3)).add(0x0203, test::numberData(1, 4, 0, 4));
     load(wb);
@@ -231,8 +246,17 @@ TEST_F(ReaderTest, DateModeAndNames) {
     // EXTERNSHEET: reference 0 -> sheet 1 ("Two"), reference 1 -> sheet 0.
     wb.globalsAfterSheets().add(0x0017, Bytes().u16(2).u16(0).u16(1).u16(1).u16(0).u16(0).u16(0));
     auto name8 = [](unsigned options, std::string_view text, const Bytes& formula) {
-        return Bytes().u16(options).u8(0).u8(static_cast<unsigned>(text.size())).u16(static_cast<unsigned>(formula.size()))
-            .u16(0).u16(0).u32(0).u8(0).chars8(text).raw(formula);
+        return Bytes()
+            .u16(options)
+            .u8(0)
+            .u8(static_cast<unsigned>(text.size()))
+            .u16(static_cast<unsigned>(formula.size()))
+            .u16(0)
+            .u16(0)
+            .u32(0)
+            .u8(0)
+            .chars8(text)
+            .raw(formula);
     };
     const Bytes area3d = Bytes().u8(0x3B).u16(0).u16(1).u16(4).u16(2).u16(3);  // C2:D5 on reference 0
     wb.globalsAfterSheets().add(0x0018, name8(0, "Prices", area3d));
@@ -277,9 +301,9 @@ TEST_F(ReaderTest, SizesAtTwoResolutions) {
             .add(0x0055, Bytes().u16(8))
             .add(0x0225, Bytes().u16(0).u16(255))
             .add(0x007D, Bytes().u16(1).u16(2).u16(2560).u16(0).u16(0))
-            .add(0x007D, Bytes().u16(3).u16(3).u16(2560).u16(0).u16(1))       // hidden
-            .add(0x007D, Bytes().u16(5).u16(3).u16(9999).u16(0).u16(0))       // last < first: nothing
-            .add(0x007D, Bytes().u16(250).u16(256).u16(512).u16(0).u16(0))   // last column 256 ends at IV
+            .add(0x007D, Bytes().u16(3).u16(3).u16(2560).u16(0).u16(1))     // hidden
+            .add(0x007D, Bytes().u16(5).u16(3).u16(9999).u16(0).u16(0))     // last < first: nothing
+            .add(0x007D, Bytes().u16(250).u16(256).u16(512).u16(0).u16(0))  // last column 256 ends at IV
             .add(0x0208, Bytes().u16(4).u16(0).u16(1).u16(255).u16(0).u16(0).u16(0).u16(0))
             .add(0x0208, Bytes().u16(5).u16(0).u16(1).u16(255).u16(0).u16(0).u16(0x20).u16(0))
             .add(0x0208, Bytes().u16(6).u16(0).u16(1).u16(400).u16(0).u16(0).u16(0x40).u16(0))  // set by hand
@@ -338,22 +362,37 @@ TEST_F(ReaderTest, FaultsEndTheLoadWithTheBooksMessage) {
         std::string message;
     };
     const Case cases[] = {
-        {"encrypted", [](WorkbookBuilder& wb) { wb.globals().add(0x002F, Bytes().u16(0).u16(0).u16(0)); wb.addSheet(u"S"); },
+        {"encrypted",
+         [](WorkbookBuilder& wb) {
+             wb.globals().add(0x002F, Bytes().u16(0).u16(0).u16(0));
+             wb.addSheet(u"S");
+         },
          "The workbook is password-protected"},
         {"SST index past the list",
-         [](WorkbookBuilder& wb) { wb.globals().add(0x00FC, test::sstData({u"a"})); wb.addSheet(u"S").add(0x00FD, test::labelSstData(0, 0, 0, 1)); },
+         [](WorkbookBuilder& wb) {
+             wb.globals().add(0x00FC, test::sstData({u"a"}));
+             wb.addSheet(u"S").add(0x00FD, test::labelSstData(0, 0, 0, 1));
+         },
          "Invalid stream format"},
-        {"NUMBER shorter than its fields", [](WorkbookBuilder& wb) { wb.addSheet(u"S").add(0x0203, Bytes().u16(0).u16(0).u16(0).u32(0)); },
+        {"NUMBER shorter than its fields",
+         [](WorkbookBuilder& wb) { wb.addSheet(u"S").add(0x0203, Bytes().u16(0).u16(0).u16(0).u32(0)); },
          "Invalid stream format"},
-        {"LABEL longer than its record", [](WorkbookBuilder& wb) { wb.addSheet(u"S").add(0x0204, Bytes().u16(0).u16(0).u16(0).u16(50).u8(0).chars8("ab")); },
+        {"LABEL longer than its record",
+         [](WorkbookBuilder& wb) {
+             wb.addSheet(u"S").add(0x0204, Bytes().u16(0).u16(0).u16(0).u16(50).u8(0).chars8("ab"));
+         },
          "Invalid stream format"},
-        {"formula operator on an empty stack", [](WorkbookBuilder& wb) { wb.addSheet(u"S").add(0x0006, test::formulaData(0, 0, 0, Bytes().u8(0x05))); },
+        {"formula operator on an empty stack",
+         [](WorkbookBuilder& wb) { wb.addSheet(u"S").add(0x0006, test::formulaData(0, 0, 0, Bytes().u8(0x05))); },
          "Invalid stream format"},
-        {"formula length past the record", [](WorkbookBuilder& wb) {
+        {"formula length past the record",
+         [](WorkbookBuilder& wb) {
              Bytes f = test::formulaData(0, 0, 0, Bytes().u8(0x1E).u16(1));
              wb.addSheet(u"S").add(0x0006, Bytes().raw(std::vector<std::uint8_t>(f.vec().begin(), f.vec().end() - 1)));
-         }, "Invalid stream format"},
-        {"BOUNDSHEET cut short", [](WorkbookBuilder& wb) { wb.globals().add(0x0085, Bytes().u32(0).u16(0).u8(20).u8(0).chars8("abc")); },
+         },
+         "Invalid stream format"},
+        {"BOUNDSHEET cut short",
+         [](WorkbookBuilder& wb) { wb.globals().add(0x0085, Bytes().u32(0).u16(0).u8(20).u8(0).chars8("abc")); },
          "Invalid stream format"},
     };
     for (const auto& c : cases) {

@@ -74,8 +74,9 @@ TEST_F(FormulaReaderTest, Texts) {
         {"user function named by a NAME without formula",
          Bytes().u8(0x23).u16(7).u16(0).u8(0x24).u16(3).u16(kRel | 1).u8(0x42).u8(2).u16(255), "=su(B4)"},
         {"macro-sheet command", Bytes().u8(0x41).u16(94), "=ACTIVE.CELL()"},
-        {"two-argument IF stays", Bytes().u8(0x24).u16(0).u16(kRel).u8(0x1E).u16(0).u8(0x0D).u8(0x1E).u16(1)
-                                       .u8(0x42).u8(2).u16(1), "=IF(A1>0,1)"},
+        {"two-argument IF stays",
+         Bytes().u8(0x24).u16(0).u16(kRel).u8(0x1E).u16(0).u8(0x0D).u8(0x1E).u16(1).u8(0x42).u8(2).u16(1),
+         "=IF(A1>0,1)"},
         {"ptgInt unsigned", Bytes().u8(0x1E).u16(40000), "=40000"},
         {"ptgNum", Bytes().u8(0x1F).f64(0.1), "=0.1"},
         {"ptgNum exact", Bytes().u8(0x1F).f64(0.30000000000000004), "=0.30000000000000004"},
@@ -87,12 +88,27 @@ TEST_F(FormulaReaderTest, Texts) {
         {"error constant inside", Bytes().u8(0x1C).u8(0x2A).u8(0x1E).u16(1).u8(0x03), "=#N/A!+1"},
         {"bool, paren, uminus, percent", Bytes().u8(0x1D).u8(1).u8(0x15).u8(0x13).u8(0x14), "=-(TRUE)%"},
         {"range, union, intersection",
-         Bytes().u8(0x24).u16(0).u16(kRel).u8(0x24).u16(1).u16(kRel).u8(0x11).u8(0x24).u16(2).u16(kRel)
-             .u8(0x10).u8(0x24).u16(3).u16(kRel).u8(0x0F), "=A1:A2,A3 A4"},
+         Bytes()
+             .u8(0x24)
+             .u16(0)
+             .u16(kRel)
+             .u8(0x24)
+             .u16(1)
+             .u16(kRel)
+             .u8(0x11)
+             .u8(0x24)
+             .u16(2)
+             .u16(kRel)
+             .u8(0x10)
+             .u8(0x24)
+             .u16(3)
+             .u16(kRel)
+             .u8(0x0F),
+         "=A1:A2,A3 A4"},
         {"fixed-argument function", Bytes().u8(0x1F).f64(2.5).u8(0x1E).u16(0).u8(0x41).u16(27), "=ROUND(2.5,0)"},
         {"attr sum", Bytes().u8(0x25).u16(0).u16(2).u16(kRel).u16(kRel).u8(0x19).u8(0x10).u16(0), "=SUM(A1:A3)"},
-        {"choose jump table skipped",
-         Bytes().u8(0x1E).u16(1).u8(0x19).u8(0x04).u16(1).u16(0).u16(0).u8(0x1E).u16(7), "=7"},
+        {"choose jump table skipped", Bytes().u8(0x1E).u16(1).u8(0x19).u8(0x04).u16(1).u16(0).u16(0).u8(0x1E).u16(7),
+         "=7"},
         {"defined name", Bytes().u8(0x23).u16(2).u16(0), "=Rate"},
         {"shared: ptgRefN one row up", Bytes().u8(0x2C).u16(0xFFFF).u16(kRel), "=C5", 2, 5},
         {"shared: ptgAreaN", Bytes().u8(0x2D).u16(0).u16(2).u16(kRel | 0xFF).u16(kRel), "=B6:C8", 2, 5},
@@ -150,13 +166,13 @@ TEST_F(FormulaReaderTest, OutcomesOtherThanAFormula) {
 
 TEST_F(FormulaReaderTest, MalformedTokensFailTheLoad) {
     const Bytes cases[] = {
-        Bytes().u8(0x03),                              // operator on an empty stack
-        Bytes().u8(0x1E).u16(1).u8(0x05),              // operator with one operand
-        Bytes().u8(0x42).u8(3).u16(4),                 // SUM of three with nothing pushed
-        Bytes().u8(0x24).u16(0),                       // ptgRef cut short
-        Bytes().u8(0x17).u8(10).u8(0).chars8("abc"),   // string longer than the tokens
-        Bytes().u8(0x19).u8(0x04).u16(100).u16(0),     // jump table past the end
-        Bytes().u8(0x13),                              // unary minus on nothing
+        Bytes().u8(0x03),                             // operator on an empty stack
+        Bytes().u8(0x1E).u16(1).u8(0x05),             // operator with one operand
+        Bytes().u8(0x42).u8(3).u16(4),                // SUM of three with nothing pushed
+        Bytes().u8(0x24).u16(0),                      // ptgRef cut short
+        Bytes().u8(0x17).u8(10).u8(0).chars8("abc"),  // string longer than the tokens
+        Bytes().u8(0x19).u8(0x04).u16(100).u16(0),    // jump table past the end
+        Bytes().u8(0x13),                             // unary minus on nothing
     };
     for (const auto& t : cases) {
         try {
@@ -169,7 +185,8 @@ TEST_F(FormulaReaderTest, MalformedTokensFailTheLoad) {
 }
 
 TEST(ColumnLetters, Boundaries) {
-    const std::pair<unsigned, const char*> cases[] = {{0, "A"}, {25, "Z"}, {26, "AA"}, {255, "IV"}, {256, "IW"}, {701, "ZZ"}, {702, "AAA"}};
+    const std::pair<unsigned, const char*> cases[] = {{0, "A"},    {25, "Z"},   {26, "AA"},  {255, "IV"},
+                                                      {256, "IW"}, {701, "ZZ"}, {702, "AAA"}};
     for (auto [col, text] : cases) EXPECT_EQ(columnLetters(col), text);
 }
 

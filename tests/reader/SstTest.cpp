@@ -81,8 +81,7 @@ TEST(Sst, RichRunsStraddlingContinueAreSkipped) {
 
 TEST(Sst, PhoneticDataSkipped) {
     RecordList list;
-    list.add(0x00FC, Bytes().u32(2).u32(2).u16(2).u8(0x05).u32(6).chars16(u"\u6F22\u5B57").zeros(6)
-                         .longString(u"z"));
+    list.add(0x00FC, Bytes().u32(2).u32(2).u16(2).u8(0x05).u32(6).chars16(u"\u6F22\u5B57").zeros(6).longString(u"z"));
     EXPECT_EQ(sstString(list, 0), "\u6F22\u5B57");
     EXPECT_EQ(sstString(list, 1), "z");
 }

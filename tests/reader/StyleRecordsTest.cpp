@@ -11,15 +11,32 @@ using test::Bytes;
 
 Bytes fontData(unsigned height, unsigned options, unsigned colour, unsigned weight, unsigned underline,
                unsigned charset, std::u16string_view name) {
-    return Bytes().u16(height).u16(options).u16(colour).u16(weight).u16(0).u8(underline).u8(0).u8(charset).u8(0)
+    return Bytes()
+        .u16(height)
+        .u16(options)
+        .u16(colour)
+        .u16(weight)
+        .u16(0)
+        .u8(underline)
+        .u8(0)
+        .u8(charset)
+        .u8(0)
         .shortString(name);
 }
 
 // font, format, protection, alignment, options, border styles, border colours, colour word, fill colours
 Bytes xfData(unsigned font, unsigned format, unsigned protection = 1, unsigned align = 0x20, unsigned options = 0,
              unsigned borderStyle = 0, unsigned borderColour = 0, std::uint32_t colourWord = 0, unsigned fill = 0) {
-    return Bytes().u16(font).u16(format).u16(protection).u16(align).u16(options).u16(borderStyle).u16(borderColour)
-        .u32(colourWord).u16(fill);
+    return Bytes()
+        .u16(font)
+        .u16(format)
+        .u16(protection)
+        .u16(align)
+        .u16(options)
+        .u16(borderStyle)
+        .u16(borderColour)
+        .u32(colourWord)
+        .u16(fill);
 }
 
 TEST(FontRecord, Mapping) {
@@ -53,9 +70,9 @@ TEST(XfRecord, FontIndexSkipsFour) {
     StyleTables t;
     for (int i = 0; i < 6; ++i) t.fonts.push_back(FontRecord{});
     EXPECT_EQ(readXf(xfData(3, 0).vec(), t).font, 3);
-    EXPECT_EQ(readXf(xfData(4, 0).vec(), t).font, 3);  // the fourth FONT record
-    EXPECT_EQ(readXf(xfData(5, 0).vec(), t).font, 4);  // the fifth
-    EXPECT_EQ(readXf(xfData(60, 0).vec(), t).font, 5); // past the table: the last font
+    EXPECT_EQ(readXf(xfData(4, 0).vec(), t).font, 3);   // the fourth FONT record
+    EXPECT_EQ(readXf(xfData(5, 0).vec(), t).font, 4);   // the fifth
+    EXPECT_EQ(readXf(xfData(60, 0).vec(), t).font, 5);  // past the table: the last font
     EXPECT_EQ(readXf(xfData(0, 0).vec(), StyleTables{}).font, -1);
 }
 

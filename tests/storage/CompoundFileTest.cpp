@@ -39,8 +39,8 @@ struct Layout {
     std::uint32_t seed;
     bool miniLast;
     std::uint32_t minFat;
-    int fillers;             // streams added before the real ones
-    std::size_t bigStream;   // an extra stream of that size, when not 0
+    int fillers;            // streams added before the real ones
+    std::size_t bigStream;  // an extra stream of that size, when not 0
 };
 
 class CompoundLayouts : public ::testing::TestWithParam<Layout> {};
@@ -64,7 +64,8 @@ TEST_P(CompoundLayouts, EveryStreamReadsBackWithItsBytes) {
     const auto cf = CompoundFile::open(file, &why);
     ASSERT_TRUE(cf) << why;
     EXPECT_EQ(cf->sectorSize(), 1u << p.shift);
-    EXPECT_EQ(cf->rootEntries().size(), std::size(kSizes) + static_cast<std::size_t>(p.fillers) + (p.bigStream ? 1 : 0));
+    EXPECT_EQ(cf->rootEntries().size(),
+              std::size(kSizes) + static_cast<std::size_t>(p.fillers) + (p.bigStream ? 1 : 0));
     if (p.bigStream) {
         EXPECT_EQ(cf->readStream(*cf->findRootEntry("Big")), patternBytes(p.bigStream, 99));
     }
@@ -90,22 +91,21 @@ TEST_P(CompoundLayouts, EveryStreamReadsBackWithItsBytes) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Storage, CompoundLayouts,
-    ::testing::Values(Layout{"plain512", 9, 0, false, 0, 0, 0},
-                      Layout{"sectors4096", 12, 0, false, 0, 0, 0},
-                      Layout{"miniStreamLast", 9, 0, true, 0, 0, 0},
-                      Layout{"scattered", 9, 7, false, 0, 0, 0},
-                      Layout{"scattered4096", 12, 11, true, 0, 0, 0},
-                      // FAT sectors listed in the DIFAT hold the links of a stream
-                      // scattered over more than 109 * 128 sectors.
-                      Layout{"difatScattered", 9, 3, false, 0, 0, 7'300'000},
-                      // More FAT sectors listed than the file needs, in a DIFAT.
-                      Layout{"spareFatSectors", 9, 0, false, 240, 0, 0},
-                      Layout{"spareFatSectors4096", 12, 0, false, 1100, 0, 0},
-                      Layout{"directoryOfManySectors", 9, 5, false, 0, 40, 0},
-                      Layout{"directoryOfManySectors4096", 12, 5, true, 0, 70, 0}),
-    [](const auto& pi) { return std::string(pi.param.name); });
+INSTANTIATE_TEST_SUITE_P(Storage, CompoundLayouts,
+                         ::testing::Values(Layout{"plain512", 9, 0, false, 0, 0, 0},
+                                           Layout{"sectors4096", 12, 0, false, 0, 0, 0},
+                                           Layout{"miniStreamLast", 9, 0, true, 0, 0, 0},
+                                           Layout{"scattered", 9, 7, false, 0, 0, 0},
+                                           Layout{"scattered4096", 12, 11, true, 0, 0, 0},
+                                           // FAT sectors listed in the DIFAT hold the links of a stream
+                                           // scattered over more than 109 * 128 sectors.
+                                           Layout{"difatScattered", 9, 3, false, 0, 0, 7'300'000},
+                                           // More FAT sectors listed than the file needs, in a DIFAT.
+                                           Layout{"spareFatSectors", 9, 0, false, 240, 0, 0},
+                                           Layout{"spareFatSectors4096", 12, 0, false, 1100, 0, 0},
+                                           Layout{"directoryOfManySectors", 9, 5, false, 0, 40, 0},
+                                           Layout{"directoryOfManySectors4096", 12, 5, true, 0, 70, 0}),
+                         [](const auto& pi) { return std::string(pi.param.name); });
 
 TEST(CompoundFile, EnumerationFollowsTheTreeInOrder) {
     // Real writers keep siblings sorted by length, then upper-cased name.

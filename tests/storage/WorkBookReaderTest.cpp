@@ -64,16 +64,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The directory of other writers: "Workbook" beyond the first four
         // entries, in a later directory sector.
-        Case{"fifthEntry", 9, 5000, 4, 0, false},
-        Case{"laterDirectorySector", 9, 3000, 9, 0, false},
+        Case{"fifthEntry", 9, 5000, 4, 0, false}, Case{"laterDirectorySector", 9, 3000, 9, 0, false},
         // Mini stream not at sector 3, not contiguous.
-        Case{"miniStreamScattered", 9, 4095, 3, 17, true},
-        Case{"miniStreamAtTheEnd", 9, 100, 0, 0, true},
+        Case{"miniStreamScattered", 9, 4095, 3, 17, true}, Case{"miniStreamAtTheEnd", 9, 100, 0, 0, true},
         // Mini FAT of more than one sector (over 128 mini sectors in use).
-        Case{"secondMiniFatSector", 9, 3000, 120, 23, false},
-        Case{"sectors4096", 12, 70000, 2, 0, false},
-        Case{"sectors4096Small", 12, 4000, 2, 31, true},
-        Case{"unevenTail", 9, 4097, 0, 0, false}),
+        Case{"secondMiniFatSector", 9, 3000, 120, 23, false}, Case{"sectors4096", 12, 70000, 2, 0, false},
+        Case{"sectors4096Small", 12, 4000, 2, 31, true}, Case{"unevenTail", 9, 4097, 0, 0, false}),
     [](const auto& pi) { return std::string(pi.param.name); });
 
 TEST(WorkBookReader, TailOfTheLastUnitIsWhatTheFileHolds) {

@@ -22,10 +22,19 @@ std::u16string utf16(const std::string& s) {
         const auto c = static_cast<unsigned char>(s[i]);
         std::uint32_t cp;
         std::size_t n;
-        if (c < 0x80) { cp = c; n = 1; }
-        else if (c < 0xE0) { cp = c & 0x1Fu; n = 2; }
-        else if (c < 0xF0) { cp = c & 0x0Fu; n = 3; }
-        else { cp = c & 0x07u; n = 4; }
+        if (c < 0x80) {
+            cp = c;
+            n = 1;
+        } else if (c < 0xE0) {
+            cp = c & 0x1Fu;
+            n = 2;
+        } else if (c < 0xF0) {
+            cp = c & 0x0Fu;
+            n = 3;
+        } else {
+            cp = c & 0x07u;
+            n = 4;
+        }
         for (std::size_t k = 1; k < n && i + k < s.size(); ++k)
             cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3Fu);
         i += n;
@@ -128,7 +137,10 @@ std::vector<std::uint8_t> ContainerBuilder::build() {
 
     // Pieces, one per sector, in file order before any shuffle.
     enum Kind : std::uint8_t { Fat, Difat, Dir, MiniFat, MiniStream, Stream };
-    struct Piece { Kind kind; std::uint32_t owner, index; };
+    struct Piece {
+        Kind kind;
+        std::uint32_t owner, index;
+    };
     const std::uint32_t dirSectors = ceilDiv(std::size_t{n} * 128, ss);
     const std::uint32_t miniFatSectors = ceilDiv(miniFat.size() * 4, ss);
     const std::uint32_t miniStreamSectors = ceilDiv(mini.size(), ss);
@@ -147,7 +159,9 @@ std::vector<std::uint8_t> ContainerBuilder::build() {
     for (std::uint32_t k = 0; k < d; ++k) pieces.push_back({Difat, 0, k});
     for (std::uint32_t k = 0; k < dirSectors; ++k) pieces.push_back({Dir, 0, k});
     for (std::uint32_t k = 0; k < miniFatSectors; ++k) pieces.push_back({MiniFat, 0, k});
-    auto addMini = [&] { for (std::uint32_t k = 0; k < miniStreamSectors; ++k) pieces.push_back({MiniStream, 0, k}); };
+    auto addMini = [&] {
+        for (std::uint32_t k = 0; k < miniStreamSectors; ++k) pieces.push_back({MiniStream, 0, k});
+    };
     if (!miniStreamLast_) addMini();
     for (std::uint32_t i = 1; i < n; ++i)
         if (nodes_[i].type == 2 && nodes_[i].data.size() >= kCutoff)
@@ -185,7 +199,8 @@ std::vector<std::uint8_t> ContainerBuilder::build() {
     // FAT
     std::vector<std::uint32_t> links(std::size_t{f} * per, kFree);
     auto chain = [&](const std::vector<std::uint32_t>& sectors) {
-        for (std::size_t k = 0; k < sectors.size(); ++k) links[sectors[k]] = k + 1 < sectors.size() ? sectors[k + 1] : kEnd;
+        for (std::size_t k = 0; k < sectors.size(); ++k)
+            links[sectors[k]] = k + 1 < sectors.size() ? sectors[k + 1] : kEnd;
     };
     for (auto s : layout_.fat) links[s] = kFatSect;
     for (auto s : layout_.difat) links[s] = kDifSect;
@@ -194,7 +209,8 @@ std::vector<std::uint8_t> ContainerBuilder::build() {
     chain(layout_.miniStream);
     for (const auto& sectors : layout_.streamSectors) chain(sectors);
     for (std::uint32_t k = 0; k < f; ++k)
-        for (std::uint32_t e = 0; e < per; ++e) put(layout_.sectorOffset(layout_.fat[k]) + 4 * e, links[std::size_t{k} * per + e]);
+        for (std::uint32_t e = 0; e < per; ++e)
+            put(layout_.sectorOffset(layout_.fat[k]) + 4 * e, links[std::size_t{k} * per + e]);
 
     // DIFAT: FAT sectors 109 onwards, per - 1 to a sector, then the next link.
     for (std::uint32_t j = 0; j < d; ++j) {
@@ -229,7 +245,8 @@ std::vector<std::uint8_t> ContainerBuilder::build() {
     for (std::uint32_t i = 0; i < n; ++i) {
         auto ids = nodes_[i].children;
         if (!insertionOrder_)
-            std::stable_sort(ids.begin(), ids.end(), [&](auto a, auto b) { return cfbLess(nodes_[a].name, nodes_[b].name); });
+            std::stable_sort(ids.begin(), ids.end(),
+                             [&](auto a, auto b) { return cfbLess(nodes_[a].name, nodes_[b].name); });
         child[i] = buildTree(ids, left, right);
     }
     const std::uint32_t perDir = ss / 128;

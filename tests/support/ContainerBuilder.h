@@ -50,14 +50,26 @@ public:
     // Siblings are kept in the order they were added (the tree is built so
     // that an in-order walk gives that order) instead of the sorted order
     // real writers use.
-    ContainerBuilder& keepInsertionOrder(bool on = true) { insertionOrder_ = on; return *this; }
+    ContainerBuilder& keepInsertionOrder(bool on = true) {
+        insertionOrder_ = on;
+        return *this;
+    }
     // The mini stream's sectors after every other stream instead of before.
-    ContainerBuilder& miniStreamLast(bool on = true) { miniStreamLast_ = on; return *this; }
+    ContainerBuilder& miniStreamLast(bool on = true) {
+        miniStreamLast_ = on;
+        return *this;
+    }
     // Scatters all sectors (FAT, DIFAT, directory, streams) over the file in
     // a pseudo-random order fixed by the seed.
-    ContainerBuilder& shuffleSectors(std::uint32_t seed) { shuffleSeed_ = seed; return *this; }
+    ContainerBuilder& shuffleSectors(std::uint32_t seed) {
+        shuffleSeed_ = seed;
+        return *this;
+    }
     // Lists at least n FAT sectors; more than 109 puts some in a DIFAT chain.
-    ContainerBuilder& minFatSectors(std::uint32_t n) { minFat_ = n; return *this; }
+    ContainerBuilder& minFatSectors(std::uint32_t n) {
+        minFat_ = n;
+        return *this;
+    }
 
     std::vector<std::uint8_t> build();
     const ContainerLayout& layout() const { return layout_; }

@@ -7,15 +7,30 @@
 
 namespace gridmont::test {
 
-Bytes& Bytes::u8(unsigned v) { appendU8(v_, static_cast<std::uint8_t>(v)); return *this; }
-Bytes& Bytes::u16(unsigned v) { appendU16(v_, static_cast<std::uint16_t>(v)); return *this; }
-Bytes& Bytes::u32(std::uint32_t v) { appendU32(v_, v); return *this; }
-Bytes& Bytes::f64(double v) { appendF64(v_, v); return *this; }
+Bytes& Bytes::u8(unsigned v) {
+    appendU8(v_, static_cast<std::uint8_t>(v));
+    return *this;
+}
+Bytes& Bytes::u16(unsigned v) {
+    appendU16(v_, static_cast<std::uint16_t>(v));
+    return *this;
+}
+Bytes& Bytes::u32(std::uint32_t v) {
+    appendU32(v_, v);
+    return *this;
+}
+Bytes& Bytes::f64(double v) {
+    appendF64(v_, v);
+    return *this;
+}
 Bytes& Bytes::raw(const std::vector<std::uint8_t>& bytes) {
     v_.insert(v_.end(), bytes.begin(), bytes.end());
     return *this;
 }
-Bytes& Bytes::zeros(std::size_t n) { v_.insert(v_.end(), n, 0); return *this; }
+Bytes& Bytes::zeros(std::size_t n) {
+    v_.insert(v_.end(), n, 0);
+    return *this;
+}
 Bytes& Bytes::chars8(std::string_view latin1) {
     for (char c : latin1) v_.push_back(static_cast<std::uint8_t>(c));
     return *this;
@@ -94,12 +109,28 @@ Bytes rkData(unsigned row, unsigned col, unsigned xf, std::uint32_t rk) {
     return Bytes().u16(row).u16(col).u16(xf).u32(rk);
 }
 Bytes formulaData(unsigned row, unsigned col, unsigned xf, const Bytes& tokens, double cached) {
-    return Bytes().u16(row).u16(col).u16(xf).f64(cached).u16(0).u32(0)
-        .u16(static_cast<unsigned>(tokens.size())).raw(tokens);
+    return Bytes()
+        .u16(row)
+        .u16(col)
+        .u16(xf)
+        .f64(cached)
+        .u16(0)
+        .u32(0)
+        .u16(static_cast<unsigned>(tokens.size()))
+        .raw(tokens);
 }
 Bytes formulaStringResultData(unsigned row, unsigned col, unsigned xf, const Bytes& tokens) {
-    return Bytes().u16(row).u16(col).u16(xf).u8(0).zeros(5).u16(0xFFFF).u16(0).u32(0)
-        .u16(static_cast<unsigned>(tokens.size())).raw(tokens);
+    return Bytes()
+        .u16(row)
+        .u16(col)
+        .u16(xf)
+        .u8(0)
+        .zeros(5)
+        .u16(0xFFFF)
+        .u16(0)
+        .u32(0)
+        .u16(static_cast<unsigned>(tokens.size()))
+        .raw(tokens);
 }
 Bytes sstData(const std::vector<std::u16string>& strings) {
     Bytes b;

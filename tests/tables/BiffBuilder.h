@@ -31,9 +31,23 @@ public:
     void bof(std::uint16_t dt) {
         Bytes d;
         switch (version_) {
-        case 2: u16(d, 2); u16(d, dt); record(0x0009, d); break;
-        case 3: u16(d, 3); u16(d, dt); u16(d, 0); record(0x0209, d); break;
-        case 4: u16(d, 4); u16(d, dt); u16(d, 0); record(0x0409, d); break;
+        case 2:
+            u16(d, 2);
+            u16(d, dt);
+            record(0x0009, d);
+            break;
+        case 3:
+            u16(d, 3);
+            u16(d, dt);
+            u16(d, 0);
+            record(0x0209, d);
+            break;
+        case 4:
+            u16(d, 4);
+            u16(d, dt);
+            u16(d, 0);
+            record(0x0409, d);
+            break;
         default:
             u16(d, version_ == 8 ? 0x0600 : 0x0500);
             u16(d, dt);
@@ -42,8 +56,16 @@ public:
         }
     }
     void eof() { record(0x000A, {}); }
-    void codePage(std::uint16_t cp) { Bytes d; u16(d, cp); record(0x0042, d); }
-    void dateMode1904() { Bytes d; u16(d, 1); record(0x0022, d); }
+    void codePage(std::uint16_t cp) {
+        Bytes d;
+        u16(d, cp);
+        record(0x0042, d);
+    }
+    void dateMode1904() {
+        Bytes d;
+        u16(d, 1);
+        record(0x0022, d);
+    }
     void filePass() { record(0x002F, Bytes{0, 0, 0, 0}); }
 
     // FORMAT: BIFF2-4 numbered by order, BIFF5/8 with its id.
@@ -58,7 +80,8 @@ public:
             record(0x041E, d);
         } else {
             u16(d, id);
-            if (version_ == 8) ustr16(d, code); else str8(d, code);
+            if (version_ == 8) ustr16(d, code);
+            else str8(d, code);
             record(0x041E, d);
         }
     }
@@ -66,9 +89,18 @@ public:
     void xf(std::uint16_t ifmt) {
         Bytes d;
         switch (version_) {
-        case 2: d = {0, 0, static_cast<std::uint8_t>(ifmt & 0x3F), 0}; record(0x0043, d); break;
-        case 3: d = {0, static_cast<std::uint8_t>(ifmt), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}; record(0x0243, d); break;
-        case 4: d = {0, static_cast<std::uint8_t>(ifmt), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}; record(0x0443, d); break;
+        case 2:
+            d = {0, 0, static_cast<std::uint8_t>(ifmt & 0x3F), 0};
+            record(0x0043, d);
+            break;
+        case 3:
+            d = {0, static_cast<std::uint8_t>(ifmt), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+            record(0x0243, d);
+            break;
+        case 4:
+            d = {0, static_cast<std::uint8_t>(ifmt), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+            record(0x0443, d);
+            break;
         default:
             u16(d, 0);
             u16(d, ifmt);

@@ -38,8 +38,8 @@ TEST(ConnectionString, PathIsOneValue) {
 }
 
 TEST(ConnectionString, MalformedStringsAreRefused) {
-    for (const char* text : {"Provider=x;Data Source=\"/a;b.xls", "Provider=x;", "Data Source=;",
-                             "Data Source=\"a\"b;", "junk"}) {
+    for (const char* text :
+         {"Provider=x;Data Source=\"/a;b.xls", "Provider=x;", "Data Source=;", "Data Source=\"a\"b;", "junk"}) {
         SCOPED_TRACE(text);
         try {
             parseConnectionString(text);
@@ -68,10 +68,22 @@ TEST(TableQuery, NameWithClosingBracketIsRefused) {
 // do, and each is reached by its own name.
 TEST(TableNames, NamesThatDifferOnlyInCaseAreMadeUnique) {
     BiffBuilder b(8);
-    b.workbook({{"Dup", [](BiffBuilder& sh) { writeCells(sh, {{0, 0, s("N")}, {1, 0, 1.0}}); }},
-                {"dup", [](BiffBuilder& sh) { writeCells(sh, {{0, 0, s("N")}, {1, 0, 2.0}}); }},
-                {"DUP1", [](BiffBuilder& sh) { writeCells(sh, {{0, 0, s("N")}, {1, 0, 3.0}}); }},
-                {"Other", [](BiffBuilder& sh) { writeCells(sh, {{0, 0, s("N")}, {1, 0, 4.0}}); }}},
+    b.workbook({{"Dup",
+                 [](BiffBuilder& sh) {
+                     writeCells(sh, {{0, 0, s("N")}, {1, 0, 1.0}});
+                 }},
+                {"dup",
+                 [](BiffBuilder& sh) {
+                     writeCells(sh, {{0, 0, s("N")}, {1, 0, 2.0}});
+                 }},
+                {"DUP1",
+                 [](BiffBuilder& sh) {
+                     writeCells(sh, {{0, 0, s("N")}, {1, 0, 3.0}});
+                 }},
+                {"Other",
+                 [](BiffBuilder& sh) {
+                     writeCells(sh, {{0, 0, s("N")}, {1, 0, 4.0}});
+                 }}},
                [](BiffBuilder& g) { writeStyles(g); });
     const std::string path = writeTemp(b.bytes(), "dup.xls");
     EXPECT_EQ(tableNames(path), (std::vector<std::string>{"Dup", "dup1", "DUP11", "Other"}));
@@ -92,19 +104,31 @@ protected:
     // Two sheets: "Orders" with every type family and "Odd]Name" (reachable by SQL only in double quotes).
     void SetUp() override {
         BiffBuilder b(8);
-        b.workbook(
-            {{"Orders",
-              [](BiffBuilder& sh) {
-                  writeCells(sh, {{0, 0, s("Item")}, {0, 1, s("Qty")}, {0, 2, s("When")}, {0, 3, s("Price")},
-                                  {0, 4, s("Note")},
-                                  {1, 0, s("pear")}, {1, 1, 3.0}, {1, 2, 36526.5, kDate}, {1, 3, 1.25, kCurrency},
-                                  {1, 4, 7.0},
-                                  {2, 0, s("fig")}, {2, 1, 4.0}, {2, 2, 36527.0, kDate}, {2, 3, 2.5, kCurrency},
-                                  {2, 4, s("ripe")},
-                                  {4, 0, s("kiwi")}, {4, 1, 1.0}});
-              }},
-             {"Odd]Name", [](BiffBuilder& sh) { writeCells(sh, {{0, 0, s("Item")}, {1, 0, s("fig")}}); }}},
-            [](BiffBuilder& g) { writeStyles(g); });
+        b.workbook({{"Orders",
+                     [](BiffBuilder& sh) {
+                         writeCells(sh, {{0, 0, s("Item")},
+                                         {0, 1, s("Qty")},
+                                         {0, 2, s("When")},
+                                         {0, 3, s("Price")},
+                                         {0, 4, s("Note")},
+                                         {1, 0, s("pear")},
+                                         {1, 1, 3.0},
+                                         {1, 2, 36526.5, kDate},
+                                         {1, 3, 1.25, kCurrency},
+                                         {1, 4, 7.0},
+                                         {2, 0, s("fig")},
+                                         {2, 1, 4.0},
+                                         {2, 2, 36527.0, kDate},
+                                         {2, 3, 2.5, kCurrency},
+                                         {2, 4, s("ripe")},
+                                         {4, 0, s("kiwi")},
+                                         {4, 1, 1.0}});
+                     }},
+                    {"Odd]Name",
+                     [](BiffBuilder& sh) {
+                         writeCells(sh, {{0, 0, s("Item")}, {1, 0, s("fig")}});
+                     }}},
+                   [](BiffBuilder& g) { writeStyles(g); });
         path_ = writeTemp(b.bytes(), "orders.xls");
         connection_.setConnectionString(makeConnectionString(path_));
     }
@@ -133,14 +157,15 @@ TEST_F(Database, TableQueryGivesFieldsTypesAndRecords) {
         for (std::size_t c = 0; c < 5; ++c) row += (c ? "|" : "") + q.fieldText(c);
         rows.push_back(row);
     }
-    EXPECT_EQ(rows, (std::vector<std::string>{"pear|3|2000-01-01 12:00:00|1.25|7", "fig|4|2000-01-02|2.5|ripe",
-                                              "||||", "kiwi|1|||"}));
+    EXPECT_EQ(rows, (std::vector<std::string>{"pear|3|2000-01-01 12:00:00|1.25|7", "fig|4|2000-01-02|2.5|ripe", "||||",
+                                              "kiwi|1|||"}));
 }
 
 TEST_F(Database, QueriesLoadTheTablesTheyName) {
     Query q(connection_);
-    q.setSql("SELECT o.Item, o.Qty * 2 AS twice, \"Odd]Name\".Item AS other FROM orders o "
-             "JOIN \"Odd]Name\" ON \"Odd]Name\".Item = o.Item WHERE o.Price > 2");
+    q.setSql(
+        "SELECT o.Item, o.Qty * 2 AS twice, \"Odd]Name\".Item AS other FROM orders o "
+        "JOIN \"Odd]Name\" ON \"Odd]Name\".Item = o.Item WHERE o.Price > 2");
     q.open();
     ASSERT_EQ(q.recordCount(), 1u);
     EXPECT_EQ(q.text(0, 0), "fig");
@@ -187,7 +212,8 @@ TEST_F(Database, OnlyReadingStatementsRun) {
 // a suffix, so Check, query and the analysis can read the table at all.
 TEST(DatabaseNames, HeadingsDifferingOnlyInCaseAreQueried) {
     BiffBuilder b(8);
-    b.workbook({{"Greetings", [](BiffBuilder& sh) {
+    b.workbook({{"Greetings",
+                 [](BiffBuilder& sh) {
                      writeCells(sh, {{0, 0, s("Hello World")}, {0, 1, s("hello world")}, {1, 0, s("a")}, {1, 1, 2.0}});
                  }}},
                [](BiffBuilder& g) { writeStyles(g); });
@@ -215,9 +241,18 @@ TEST(DatabaseNames, HeadingsDifferingOnlyInCaseAreQueried) {
 // own names.
 TEST(DatabaseNames, SheetsDifferingOnlyInCaseAreTablesOfTheirOwn) {
     BiffBuilder b(8);
-    b.workbook({{"Dup", [](BiffBuilder& sh) { writeCells(sh, {{0, 0, s("Which")}, {1, 0, s("first")}}); }},
-                {"dup", [](BiffBuilder& sh) { writeCells(sh, {{0, 0, s("Which")}, {1, 0, s("second")}}); }},
-                {"DUP1", [](BiffBuilder& sh) { writeCells(sh, {{0, 0, s("Which")}, {1, 0, s("third")}}); }}},
+    b.workbook({{"Dup",
+                 [](BiffBuilder& sh) {
+                     writeCells(sh, {{0, 0, s("Which")}, {1, 0, s("first")}});
+                 }},
+                {"dup",
+                 [](BiffBuilder& sh) {
+                     writeCells(sh, {{0, 0, s("Which")}, {1, 0, s("second")}});
+                 }},
+                {"DUP1",
+                 [](BiffBuilder& sh) {
+                     writeCells(sh, {{0, 0, s("Which")}, {1, 0, s("third")}});
+                 }}},
                [](BiffBuilder& g) { writeStyles(g); });
     const std::string path = writeTemp(b.bytes(), "dup.xls");
     EXPECT_EQ(tableNames(path), (std::vector<std::string>{"Dup", "dup1", "DUP11"}));

@@ -4,10 +4,10 @@
 
 #include "BiffBuilder.h"
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace gridmont::tables::test {
@@ -18,7 +18,10 @@ struct Cell {
     Cell(int r, int c, double v, std::uint16_t format = kGeneral)
         : row(static_cast<std::uint16_t>(r)), col(static_cast<std::uint16_t>(c)), number(v), xf(format) {}
     Cell(int r, int c, std::string v, std::uint16_t format = kGeneral)
-        : row(static_cast<std::uint16_t>(r)), col(static_cast<std::uint16_t>(c)), isText(true), text(std::move(v)),
+        : row(static_cast<std::uint16_t>(r)),
+          col(static_cast<std::uint16_t>(c)),
+          isText(true),
+          text(std::move(v)),
           xf(format) {}
     std::uint16_t row, col;
     bool isText = false;
@@ -62,11 +65,10 @@ inline Bytes sheetFile(int version, const std::vector<Cell>& cells, std::uint16_
             writeCells(s, cells, dr, dc);
         });
     } else {
-        b.workbook({{"Data", [&](BiffBuilder& s) { writeCells(s, cells, dr, dc); }}},
-                   [&](BiffBuilder& g) {
-                       if (extra) extra(g);
-                       writeStyles(g);
-                   });
+        b.workbook({{"Data", [&](BiffBuilder& s) { writeCells(s, cells, dr, dc); }}}, [&](BiffBuilder& g) {
+            if (extra) extra(g);
+            writeStyles(g);
+        });
     }
     return b.bytes();
 }
@@ -93,8 +95,8 @@ inline const std::filesystem::path& processTempDir() {
 // file name is what some tests read back, as a sheet's caption).
 inline std::string writeTemp(const Bytes& bytes, const std::string& name) {
     const auto path = processTempDir() / ("gridmont_tables_" + name);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path.string();
 }
 

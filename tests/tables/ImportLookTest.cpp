@@ -118,8 +118,8 @@ TEST_P(ImportLook, FormatsFontsAndSizesSurviveTheImportAndSave) {
     std::ostringstream saved;
     biff::WriteBook(book, saved, {}, 96.0);
     const std::string bytes = saved.str();
-    const Workbook wb = readWorkbook(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
-                                     "saved.xls");
+    const Workbook wb =
+        readWorkbook(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), "saved.xls");
     ASSERT_EQ(wb.worksheets.size(), 1u);
     const Table table = makeTable(wb, wb.worksheets[0]);
     ASSERT_EQ(table.fields.size(), 3u);

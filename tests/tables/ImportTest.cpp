@@ -33,9 +33,18 @@ TEST_F(Import, SheetsValuesAndBoldHeadings) {
     b.workbook({{"Stock",
                  [](BiffBuilder& sh) {
                      // starts at C3; D3 is an empty heading
-                     writeCells(sh, {{0, 0, s("Item")}, {0, 2, s("When")}, {0, 3, s("Code")},
-                                     {1, 0, s("pear")}, {1, 1, 2.5}, {1, 2, 36526.5, kDate}, {1, 3, s("00123")},
-                                     {2, 0, s("=1+1")}, {2, 1, 1e-7}, {2, 2, 36527.0, kDate}, {2, 3, s("'quoted")}},
+                     writeCells(sh,
+                                {{0, 0, s("Item")},
+                                 {0, 2, s("When")},
+                                 {0, 3, s("Code")},
+                                 {1, 0, s("pear")},
+                                 {1, 1, 2.5},
+                                 {1, 2, 36526.5, kDate},
+                                 {1, 3, s("00123")},
+                                 {2, 0, s("=1+1")},
+                                 {2, 1, 1e-7},
+                                 {2, 2, 36527.0, kDate},
+                                 {2, 3, s("'quoted")}},
                                 2, 2);
                      sh.boolErr(5, 5, 1, false);
                      sh.boolErr(5, 6, 0x07, true);
@@ -57,10 +66,14 @@ TEST_F(Import, SheetsValuesAndBoldHeadings) {
         int col, row;
         Value value;
     } cells[] = {
-        {2, 2, Value{s("Item")}}, {3, 2, Value{}}, {4, 2, Value{s("When")}}, {5, 2, Value{s("Code")}},
-        {2, 3, Value{s("pear")}}, {3, 3, Value{2.5}}, {4, 3, Value{36526.5}}, {5, 3, Value{s("00123")}},
-        {2, 4, Value{s("=1+1")}}, {3, 4, Value{1e-7}}, {4, 4, Value{36527.0}}, {5, 4, Value{s("'quoted")}},
-        {5, 5, Value{true}}, {6, 5, Value{ErrorValue::Div0}}, {0, 0, Value{}}, {2, 6, Value{}},
+        {2, 2, Value{s("Item")}}, {3, 2, Value{}},
+        {4, 2, Value{s("When")}}, {5, 2, Value{s("Code")}},
+        {2, 3, Value{s("pear")}}, {3, 3, Value{2.5}},
+        {4, 3, Value{36526.5}},   {5, 3, Value{s("00123")}},
+        {2, 4, Value{s("=1+1")}}, {3, 4, Value{1e-7}},
+        {4, 4, Value{36527.0}},   {5, 4, Value{s("'quoted")}},
+        {5, 5, Value{true}},      {6, 5, Value{ErrorValue::Div0}},
+        {0, 0, Value{}},          {2, 6, Value{}},
     };
     for (const auto& c : cells) {
         SCOPED_TRACE("col " + std::to_string(c.col) + " row " + std::to_string(c.row));
@@ -91,8 +104,8 @@ TEST_F(Import, HiddenSheetStaysHidden) {
 }
 
 TEST_F(Import, DateSystemOfTheFileIsKept) {
-    const Bytes bytes = sheetFile(4, {{0, 0, s("d")}, {1, 0, 35064.0, kDate}}, 0, 0,
-                                  [](BiffBuilder& b) { b.dateMode1904(); });
+    const Bytes bytes =
+        sheetFile(4, {{0, 0, s("d")}, {1, 0, 35064.0, kDate}}, 0, 0, [](BiffBuilder& b) { b.dateMode1904(); });
     TcxSpreadSheetBook book;
     importWorkbook(file(bytes, "dates1904.xls"), book);
     EXPECT_TRUE(book.date1904());
@@ -109,8 +122,8 @@ TEST_F(Import, LongFileNameBecomesAValidCaption) {
 
 TEST_F(Import, BracketNameStopsTheImportKeepingEarlierSheets) {
     BiffBuilder b(8);
-    b.workbook({{"Good", [](BiffBuilder& sh) { sh.number(0, 0, 1); }},
-                {"Bad]", [](BiffBuilder& sh) { sh.number(0, 0, 2); }}});
+    b.workbook(
+        {{"Good", [](BiffBuilder& sh) { sh.number(0, 0, 1); }}, {"Bad]", [](BiffBuilder& sh) { sh.number(0, 0, 2); }}});
     TcxSpreadSheetBook book;
     try {
         importWorkbook(file(b.bytes(), "bracket.xls"), book);

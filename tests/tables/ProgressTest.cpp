@@ -76,7 +76,8 @@ TEST_F(ProgressSeam, CallbackHearsEveryStepInOrderWithSanePercentages) {
         }
     }
     // The load of 2000 rows reports as it goes, not only at its start.
-    const auto loading = std::count_if(heard_.begin(), heard_.end(), [](const Heard& h) { return h.step == Step::Loading; });
+    const auto loading =
+        std::count_if(heard_.begin(), heard_.end(), [](const Heard& h) { return h.step == Step::Loading; });
     EXPECT_GT(loading, 10);
 }
 
@@ -110,7 +111,8 @@ TEST_F(ProgressSeam, StoppingAnyStepThrowsCancelledAndLeavesNothingHalfDone) {
 }
 
 TEST_F(ProgressSeam, EndlessQueryIsStoppedByTheCallbackOrByInterrupt) {
-    const std::string endless = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c";
+    const std::string endless =
+        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c";
     // The callback is heard while the query runs (on the clock) and stops it.
     listen(Step::Querying, 2);
     Query q(connection_);

@@ -3,8 +3,8 @@
 // clear failures of broken and encrypted files.
 #include "Fixtures.h"
 
-#include "platform/tables/TableError.h"
 #include "platform/tables/Table.h"
+#include "platform/tables/TableError.h"
 #include "storage/WorkBookWriter.h"
 
 #include <gtest/gtest.h>
@@ -31,18 +31,22 @@ struct CodePageCase {
 TEST(Values, EightBitTextIsConvertedFromTheCodePage) {
     const CodePageCase cases[] = {
         {5, 1252, "caf\xE9 \x80", "caf\xC3\xA9 \xE2\x82\xAC"},
-        {5, 1251, "\xCF\xF0\xE8", "\xD0\x9F\xD1\x80\xD0\xB8"},               // При
-        {4, 1250, "\xB3\xF3" "d\xBF", "\xC5\x82\xC3\xB3" "d\xC5\xBC"},          // łódż
-        {3, 10000, "\x8E", "\xC3\xA9"},                                       // Mac Roman é
-        {2, 32769, "\xE9t\xE9", "\xC3\xA9t\xC3\xA9"},                         // BIFF2 "Windows"
-        {5, 932, "\x93\xFA\x96\x7B", "\xE6\x97\xA5\xE6\x9C\xAC"},           // 日本 in Shift-JIS
-        {5, 1253, "\xE1", "\xCE\xB1"},                                        // α
-        {5, 65001, "plain", "plain"},                                         // unknown: falls back, ASCII intact
+        {5, 1251, "\xCF\xF0\xE8", "\xD0\x9F\xD1\x80\xD0\xB8"},  // При
+        {4, 1250,
+         "\xB3\xF3"
+         "d\xBF",
+         "\xC5\x82\xC3\xB3"
+         "d\xC5\xBC"},                                             // łódż
+        {3, 10000, "\x8E", "\xC3\xA9"},                            // Mac Roman é
+        {2, 32769, "\xE9t\xE9", "\xC3\xA9t\xC3\xA9"},              // BIFF2 "Windows"
+        {5, 932, "\x93\xFA\x96\x7B", "\xE6\x97\xA5\xE6\x9C\xAC"},  // 日本 in Shift-JIS
+        {5, 1253, "\xE1", "\xCE\xB1"},                             // α
+        {5, 65001, "plain", "plain"},                              // unknown: falls back, ASCII intact
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("code page " + std::to_string(c.codePage));
-        const Bytes file = sheetFile(c.version, {{0, 0, c.bytes}}, 0, 0,
-                                     [&](BiffBuilder& b) { b.codePage(c.codePage); });
+        const Bytes file =
+            sheetFile(c.version, {{0, 0, c.bytes}}, 0, 0, [&](BiffBuilder& b) { b.codePage(c.codePage); });
         const Workbook book = readWorkbook(file, "cp.xls");
         EXPECT_EQ(texts(book), std::vector<std::string>{c.utf8});
     }
@@ -72,7 +76,9 @@ TEST(Values, WritersQuirks) {
         return d;
     };
     const Case cases[] = {
-        {"BIFF2 NUMBER, INTEGER and LABEL in a BIFF3 file", 3, {},
+        {"BIFF2 NUMBER, INTEGER and LABEL in a BIFF3 file",
+         3,
+         {},
          [&](BiffBuilder& b) {
              Bytes n = header2(0);
              BiffBuilder::f64(n, 2.5);
@@ -85,7 +91,9 @@ TEST(Values, WritersQuirks) {
              b.record(0x0004, l);
          },
          {"2.5", "7", "two"}},
-        {"BIFF3 LABEL in a BIFF2 file", 2, {},
+        {"BIFF3 LABEL in a BIFF2 file",
+         2,
+         {},
          [](BiffBuilder& b) {
              Bytes l;
              for (int v : {0, 0, 0, 3}) BiffBuilder::u16(l, static_cast<std::uint16_t>(v));  // row, col, XF, length
@@ -93,7 +101,9 @@ TEST(Values, WritersQuirks) {
              b.record(0x0204, l);
          },
          {"abc"}},
-        {"LABEL continued", 5, {},
+        {"LABEL continued",
+         5,
+         {},
          [](BiffBuilder& b) {
              Bytes l;
              for (int v : {0, 0, 0, 6}) BiffBuilder::u16(l, static_cast<std::uint16_t>(v));
@@ -102,7 +112,8 @@ TEST(Values, WritersQuirks) {
              b.record(0x003C, Bytes{'d', 'e', 'f'});
          },
          {"abcdef"}},
-        {"code page from the fonts' character set", 5,
+        {"code page from the fonts' character set",
+         5,
          [](BiffBuilder& g) {
              Bytes font(14, 0);
              font[12] = 204;  // RUSSIAN_CHARSET
@@ -170,12 +181,12 @@ TEST(Values, CachedFormulaResults) {
             s.formulaNumber(0, 0, 2.5);
             s.formulaSpecial(0, 1, 0, 0);  // text, in the STRING record that follows
             s.string("total");
-            s.formulaSpecial(0, 2, 1, 1);  // TRUE
+            s.formulaSpecial(0, 2, 1, 1);     // TRUE
             s.formulaSpecial(0, 3, 2, 0x07);  // #DIV/0!
-            s.formulaSpecial(0, 4, 3, 0);  // empty text: no value
-            s.formulaSpecial(0, 5, 0, 0);  // text whose STRING record is missing
+            s.formulaSpecial(0, 4, 3, 0);     // empty text: no value
+            s.formulaSpecial(0, 5, 0, 0);     // text whose STRING record is missing
             s.number(0, 6, 1);
-            s.string("stray");              // a STRING with no FORMULA before it
+            s.string("stray");  // a STRING with no FORMULA before it
         };
         if (version <= 4) b.worksheet(cells);
         else b.workbook({{"F", cells}});
@@ -187,24 +198,26 @@ TEST(Values, CachedFormulaResults) {
 TEST(Values, NumbersTextsAndRk) {
     BiffBuilder b(5);
     b.workbook({{"N", [](BiffBuilder& s) {
-                     s.rk(0, 0, (123u << 2) | 0x02);            // integer 123
-                     s.rk(0, 1, (12345u << 2) | 0x03);          // 123.45 (integer / 100)
-                     s.rk(0, 2, 0x3FF00000u);                   // 1.0 as the high bits of a double
+                     s.rk(0, 0, (123u << 2) | 0x02);                         // integer 123
+                     s.rk(0, 1, (12345u << 2) | 0x03);                       // 123.45 (integer / 100)
+                     s.rk(0, 2, 0x3FF00000u);                                // 1.0 as the high bits of a double
                      s.rk(0, 3, static_cast<std::uint32_t>(-5 * 4) | 0x02);  // -5
                      s.number(0, 4, 0.1 + 0.2);
                      s.number(0, 5, 1e-7);
                      s.boolErr(0, 6, 0, false);
-                     s.label(0, 7, "");                          // an empty text is no value
+                     s.label(0, 7, "");  // an empty text is no value
                  }}});
     const Workbook book = readWorkbook(b.bytes(), "n.xls");
-    EXPECT_EQ(texts(book), (std::vector<std::string>{"123", "123.45", "1", "-5", "0.30000000000000004", "1E-07", "FALSE"}));
+    EXPECT_EQ(texts(book),
+              (std::vector<std::string>{"123", "123.45", "1", "-5", "0.30000000000000004", "1E-07", "FALSE"}));
 }
 
 // SST strings split by CONTINUE: the piece's own option byte says whether
 // the rest is 8-bit or UTF-16 ([MS-XLS] 2.4.265).
 TEST(Values, SharedStringsAcrossContinue) {
     BiffBuilder b(8);
-    b.workbook({{"S", [](BiffBuilder& s) {
+    b.workbook({{"S",
+                 [](BiffBuilder& s) {
                      for (std::uint16_t i = 0; i < 3; ++i) {
                          Bytes d;
                          BiffBuilder::u16(d, i);
@@ -239,7 +252,8 @@ TEST(Values, SharedStringsAcrossContinue) {
 
 TEST(Values, EmbeddedChartsAreSkipped) {
     BiffBuilder b(8);
-    b.workbook({{"One", [](BiffBuilder& s) {
+    b.workbook({{"One",
+                 [](BiffBuilder& s) {
                      s.number(0, 0, 1);
                      // an embedded chart: its own BOF..EOF, whose records are no cells
                      s.bof(0x0020);
@@ -331,8 +345,8 @@ Bytes compound(const Bytes& stream) {
     storage::TcxWorkBookWriter writer;
     writer.WriteDocument(static_cast<std::int32_t>(stream.size()), file);
     file.insert(file.end(), stream.begin(), stream.end());
-    file.resize(file.size() + static_cast<std::size_t>(storage::TcxWorkBookWriter::PaddingSize(
-                                  static_cast<std::int32_t>(stream.size()))),
+    file.resize(file.size() + static_cast<std::size_t>(
+                                  storage::TcxWorkBookWriter::PaddingSize(static_cast<std::int32_t>(stream.size()))),
                 0);
     return file;
 }

@@ -92,8 +92,10 @@ TEST(BookWriter, WalksTheBookInSaveOrder) {
     EXPECT_EQ(text.u16(9), u'1');
     // The formula is saved with the engine's tokens and its value; one the
     // engine cannot compile keeps its text.
-    const auto tokens = static_cast<const IcxSpreadSheetBook&>(sample.book).sheet(0).formulaTokens(
-        static_cast<const IcxSpreadSheetBook&>(sample.book).sheet(0).cell(1, 2)->FormulaId);
+    const auto tokens =
+        static_cast<const IcxSpreadSheetBook&>(sample.book)
+            .sheet(0)
+            .formulaTokens(static_cast<const IcxSpreadSheetBook&>(sample.book).sheet(0).cell(1, 2)->FormulaId);
     if (!tokens.empty()) {
         const Rec f = only(sheet, 0x0006).at(0);
         EXPECT_EQ(f.u16(0), 2);

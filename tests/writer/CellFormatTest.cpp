@@ -151,33 +151,41 @@ TEST(CellFormat, XfMapping) {
     const std::uint32_t autoColours2 = 64u | (64u << 7);
     const Case cases[] = {
         {"default fill and borders", style([](auto&) {}), 0x0001, 0x20, 0, autoColours1, autoColours2, 0x20C0},
-        {"unlocked, right aligned, wrapped, top",
-         style([](auto& s) {
+        {"unlocked, right aligned, wrapped, top", style([](auto& s) {
              s.Flags = 0;
              s.HorzTextAlign = TcxHorzTextAlign::haRight;
              s.WordBreak = true;
              s.VertTextAlign = TcxVertTextAlign::vaTop;
          }),
          0x0000, 0x000B, 0, autoColours1, autoColours2, 0x20C0},
-        {"borders left thin red, top medium, right none, bottom slanted",
-         style([](auto& s) {
+        {"borders left thin red, top medium, right none, bottom slanted", style([](auto& s) {
              s.Borders = {B{L::lsThin, 2}, B{L::lsMedium, 0}, B{L::lsNone, 57}, B{L::lsSlantedDashDot, 1}};
          }),
-         0x0001, 0x20, 0, 1u | (0u << 4) | (2u << 8) | (13u << 12) | (10u << 16) | (64u << 23),
-         8u | (9u << 7), 0x20C0},
-        {"solid fill in white on window colour is no fill",
-         style([](auto& s) { s.FillBackground = 1; s.FillForeground = 56; }), 0x0001, 0x20, 0, autoColours1,
-         autoColours2, 0x20C0},
-        {"solid fill colour 1 on colour 0",
-         style([](auto& s) { s.FillBackground = 1; s.FillForeground = 0; }), 0x0001, 0x20, 0, autoColours1,
-         autoColours2 | (1u << 26), 9 | (8 << 7)},
-        {"gray 50 pattern",
-         style([](auto& s) { s.FillStyle = F::fsGray50; s.FillForeground = 10; s.FillBackground = 57; }), 0x0001, 0x20, 0,
-         autoColours1, autoColours2 | (2u << 26), 18 | (65 << 7)},
-        {"thin-thick cross hatch", style([](auto& s) { s.FillStyle = F::fsThinThickCrossHatch; s.FillForeground = 3; s.FillBackground = 4; }),
+         0x0001, 0x20, 0, 1u | (0u << 4) | (2u << 8) | (13u << 12) | (10u << 16) | (64u << 23), 8u | (9u << 7), 0x20C0},
+        {"solid fill in white on window colour is no fill", style([](auto& s) {
+             s.FillBackground = 1;
+             s.FillForeground = 56;
+         }),
+         0x0001, 0x20, 0, autoColours1, autoColours2, 0x20C0},
+        {"solid fill colour 1 on colour 0", style([](auto& s) {
+             s.FillBackground = 1;
+             s.FillForeground = 0;
+         }),
+         0x0001, 0x20, 0, autoColours1, autoColours2 | (1u << 26), 9 | (8 << 7)},
+        {"gray 50 pattern", style([](auto& s) {
+             s.FillStyle = F::fsGray50;
+             s.FillForeground = 10;
+             s.FillBackground = 57;
+         }),
+         0x0001, 0x20, 0, autoColours1, autoColours2 | (2u << 26), 18 | (65 << 7)},
+        {"thin-thick cross hatch", style([](auto& s) {
+             s.FillStyle = F::fsThinThickCrossHatch;
+             s.FillForeground = 3;
+             s.FillBackground = 4;
+         }),
          0x0001, 0x20, 0, autoColours1, autoColours2 | (16u << 26), 11 | (12 << 7)},
-        {"merged cell", style([](auto& s) { s.Flags = kStyleLocked | kStyleMerged; }), 0x0001, 0x20, 0x20,
-         autoColours1, autoColours2, 0x20C0},
+        {"merged cell", style([](auto& s) { s.Flags = kStyleLocked | kStyleMerged; }), 0x0001, 0x20, 0x20, autoColours1,
+         autoColours2, 0x20C0},
         {"shrink to fit is not written", style([](auto& s) { s.Flags = kStyleLocked | kStyleShrinkToFit; }), 0x0001,
          0x20, 0, autoColours1, autoColours2, 0x20C0},
         {"text rotated 45 degrees up", style([](auto& s) { s.Rotation = 45; }), 0x0001, 0x2D20, 0, autoColours1,

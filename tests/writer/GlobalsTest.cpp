@@ -93,10 +93,10 @@ TEST(Globals, ThreeSheetsFillTheSheetDirectory) {
 TEST(Globals, DefinedNames) {
     TcxExcelFileWriter w;
     startBook(w, 2);
-    w.AddName({"Totals", 1, 2, 3, 4, 10, 0});   // C4:E11 on sheet 2
+    w.AddName({"Totals", 1, 2, 3, 4, 10, 0});          // C4:E11 on sheet 2
     w.AddName({"Beyond", 5, 0, 0, 300, 70000, 0x20});  // sheet 5 of 2: entry 0
-    w.AddName({"Größe", 0, 0, 0, 0, 0, 0});      // Latin-1: 8-bit
-    w.AddName({"Имя", 0, 0, 0, 0, 0, 0});        // Cyrillic: UTF-16
+    w.AddName({"Größe", 0, 0, 0, 0, 0, 0});            // Latin-1: 8-bit
+    w.AddName({"Имя", 0, 0, 0, 0, 0, 0});              // Cyrillic: UTF-16
     startSheet(w, 0, u"Sheet1");
     startSheet(w, 1, u"Sheet2");
     const auto globals = substream(streamRecords(w), 0);
@@ -107,30 +107,30 @@ TEST(Globals, DefinedNames) {
 
     const Rec& t = names[0];
     EXPECT_EQ(t.data.size(), 26u + 6);
-    EXPECT_EQ(t.data[3], 6);          // name length
-    EXPECT_EQ(t.u16(4), 11);          // formula size
-    EXPECT_EQ(t.u16(8), 0);           // workbook-wide
-    EXPECT_EQ(t.data[14], 0);         // 8-bit characters
+    EXPECT_EQ(t.data[3], 6);   // name length
+    EXPECT_EQ(t.u16(4), 11);   // formula size
+    EXPECT_EQ(t.u16(8), 0);    // workbook-wide
+    EXPECT_EQ(t.data[14], 0);  // 8-bit characters
     EXPECT_EQ(std::string(t.data.begin() + 15, t.data.begin() + 21), "Totals");
-    EXPECT_EQ(t.data[21], 0x3B);      // ptgArea3d
-    EXPECT_EQ(t.u16(22), 1);          // EXTERNSHEET entry of sheet 1
-    EXPECT_EQ(t.u16(24), 3);          // rows 3 … 10
+    EXPECT_EQ(t.data[21], 0x3B);  // ptgArea3d
+    EXPECT_EQ(t.u16(22), 1);      // EXTERNSHEET entry of sheet 1
+    EXPECT_EQ(t.u16(24), 3);      // rows 3 … 10
     EXPECT_EQ(t.u16(26), 10);
-    EXPECT_EQ(t.u16(28), 2);          // columns 2 … 4
+    EXPECT_EQ(t.u16(28), 2);  // columns 2 … 4
     EXPECT_EQ(t.u16(30), 4);
 
     const Rec& b = names[1];
     EXPECT_EQ(b.u16(0), 0x20);
-    EXPECT_EQ(b.u16(22), 0);                  // sheet not below the count
-    EXPECT_EQ(b.u16(26), 70000 & 0xFFFF);     // low 16 bits of the row
-    EXPECT_EQ(b.u16(30), 300 & 0xFF);         // low 8 bits of the column
+    EXPECT_EQ(b.u16(22), 0);               // sheet not below the count
+    EXPECT_EQ(b.u16(26), 70000 & 0xFFFF);  // low 16 bits of the row
+    EXPECT_EQ(b.u16(30), 300 & 0xFF);      // low 8 bits of the column
 
     EXPECT_EQ(names[2].data[3], 5);
     EXPECT_EQ(names[2].data[14], 0);
-    EXPECT_EQ(names[2].data[18], 0xDF);       // ß
+    EXPECT_EQ(names[2].data[18], 0xDF);  // ß
     EXPECT_EQ(names[3].data[3], 3);
     EXPECT_EQ(names[3].data[14], 1);
-    EXPECT_EQ(names[3].u16(15), 0x0418);      // И
+    EXPECT_EQ(names[3].u16(15), 0x0418);  // И
     EXPECT_EQ(names[3].data.size(), 26u + 6);
 }
 
@@ -191,7 +191,7 @@ TEST(Globals, FormatRecordsKeepTheirIndexAndCode) {
     TcxExcelFileWriter w;
     startBook(w, 1);
     w.AddFormat(170, "0.000%");
-    w.AddFormat(5, "#,##0 \"\xC2\xA3\"");  // £: still 8-bit
+    w.AddFormat(5, "#,##0 \"\xC2\xA3\"");              // £: still 8-bit
     w.AddFormat(171, "#,##0.00 [$\xE2\x82\xAC-407]");  // €: 16-bit
     startSheet(w, 0, u"S");
     const auto globals = substream(streamRecords(w), 0);

@@ -44,16 +44,28 @@ protected:
             .add(0x0023, Bytes().u16(0).u32(0).shortString(u"EOMONTH").u16(2).u8(0x1C).u8(0x17))
             .add(0x0017, Bytes().u16(2).u16(0).u16(0).u16(0).u16(1).u16(0xFFFE).u16(0xFFFE));
         wb.addSheet(u"S")
-            .add(0x0006, test::formulaData(0, 0, 0, Bytes().u8(0x17).u8(9).u8(0).chars8("osversion").u8(0x41).u16(244), 7.5))
+            .add(0x0006,
+                 test::formulaData(0, 0, 0, Bytes().u8(0x17).u8(9).u8(0).chars8("osversion").u8(0x41).u16(244), 7.5))
             .add(0x0006, test::formulaData(0, 1, 0, Bytes().u8(0x44).u16(0).u16(kRel).u8(0x1E).u16(2).u8(0x05)))
             .add(0x0006, test::formulaData(0, 2, 0,
-                                           Bytes().u8(0x39).u16(1).u16(1).u16(0).u8(0x44).u16(0).u16(kRel | 3)
-                                               .u8(0x1E).u16(1).u8(0x42).u8(3).u16(255),
+                                           Bytes()
+                                               .u8(0x39)
+                                               .u16(1)
+                                               .u16(1)
+                                               .u16(0)
+                                               .u8(0x44)
+                                               .u16(0)
+                                               .u16(kRel | 3)
+                                               .u8(0x1E)
+                                               .u16(1)
+                                               .u8(0x42)
+                                               .u8(3)
+                                               .u16(255),
                                            45382))
             .add(0x0203, test::numberData(0, 3, 0, 45340))
-            .add(0x0006, test::formulaStringResultData(0, 4, 0,
-                                                      Bytes().u8(0x1F).f64(0.5).u8(0x1E).u16(2).u8(0x1E).u16(3)
-                                                          .u8(0x42).u8(3).u16(270)))
+            .add(0x0006,
+                 test::formulaStringResultData(
+                     0, 4, 0, Bytes().u8(0x1F).f64(0.5).u8(0x1E).u16(2).u8(0x1E).u16(3).u8(0x42).u8(3).u16(270)))
             .add(0x0207, Bytes().longString(u"kept text"));
         return test::workbookFile(wb.stream());
     }

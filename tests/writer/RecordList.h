@@ -32,42 +32,42 @@ struct Rec {
 
 inline const char* recordName(std::uint16_t id) {
     switch (id) {
-        case 0x0809: return "BOF";
-        case 0x000A: return "EOF";
-        case 0x013D: return "TABID";
-        case 0x003D: return "WINDOW1";
-        case 0x0022: return "DATEMODE";
-        case 0x0031: return "FONT";
-        case 0x041E: return "FORMAT";
-        case 0x00E0: return "XF";
-        case 0x0092: return "PALETTE";
-        case 0x0293: return "STYLE";
-        case 0x0085: return "BOUNDSHEET";
-        case 0x01AE: return "SUPBOOK";
-        case 0x0017: return "EXTERNSHEET";
-        case 0x0012: return "PROTECT";
-        case 0x0018: return "NAME";
-        case 0x00FC: return "SST";
-        case 0x003C: return "CONTINUE";
-        case 0x00FF: return "EXTSST";
-        case 0x020B: return "INDEX";
-        case 0x0200: return "DIMENSIONS";
-        case 0x023E: return "WINDOW2";
-        case 0x000F: return "REFMODE";
-        case 0x0055: return "DEFCOLWIDTH";
-        case 0x0099: return "STANDARDWIDTH";
-        case 0x0225: return "DEFAULTROWHEIGHT";
-        case 0x007D: return "COLINFO";
-        case 0x0208: return "ROW";
-        case 0x0201: return "BLANK";
-        case 0x0203: return "NUMBER";
-        case 0x0204: return "LABEL";
-        case 0x00FD: return "LABELSST";
-        case 0x0205: return "BOOLERR";
-        case 0x0006: return "FORMULA";
-        case 0x0207: return "STRING";
-        case 0x00E5: return "MERGEDCELLS";
-        default: return "?";
+    case 0x0809: return "BOF";
+    case 0x000A: return "EOF";
+    case 0x013D: return "TABID";
+    case 0x003D: return "WINDOW1";
+    case 0x0022: return "DATEMODE";
+    case 0x0031: return "FONT";
+    case 0x041E: return "FORMAT";
+    case 0x00E0: return "XF";
+    case 0x0092: return "PALETTE";
+    case 0x0293: return "STYLE";
+    case 0x0085: return "BOUNDSHEET";
+    case 0x01AE: return "SUPBOOK";
+    case 0x0017: return "EXTERNSHEET";
+    case 0x0012: return "PROTECT";
+    case 0x0018: return "NAME";
+    case 0x00FC: return "SST";
+    case 0x003C: return "CONTINUE";
+    case 0x00FF: return "EXTSST";
+    case 0x020B: return "INDEX";
+    case 0x0200: return "DIMENSIONS";
+    case 0x023E: return "WINDOW2";
+    case 0x000F: return "REFMODE";
+    case 0x0055: return "DEFCOLWIDTH";
+    case 0x0099: return "STANDARDWIDTH";
+    case 0x0225: return "DEFAULTROWHEIGHT";
+    case 0x007D: return "COLINFO";
+    case 0x0208: return "ROW";
+    case 0x0201: return "BLANK";
+    case 0x0203: return "NUMBER";
+    case 0x0204: return "LABEL";
+    case 0x00FD: return "LABELSST";
+    case 0x0205: return "BOOLERR";
+    case 0x0006: return "FORMULA";
+    case 0x0207: return "STRING";
+    case 0x00E5: return "MERGEDCELLS";
+    default: return "?";
     }
 }
 
@@ -104,15 +104,17 @@ inline ::testing::AssertionResult sameSequence(const std::vector<Rec>& actual, c
     for (std::size_t i = 0; i < n; ++i) {
         const Rec& r = actual[i];
         const Expect& e = expected[i];
-        if (std::string(recordName(r.id)) != e.name || (e.length >= 0 && r.data.size() != static_cast<std::size_t>(e.length)))
+        if (std::string(recordName(r.id)) != e.name ||
+            (e.length >= 0 && r.data.size() != static_cast<std::size_t>(e.length)))
             return ::testing::AssertionFailure()
-                   << "record " << i << " at offset " << r.offset << ": got " << recordName(r.id) << " (0x"
-                   << std::hex << r.id << std::dec << ", length " << r.data.size() << "), expected " << e.name
-                   << " (length " << e.length << ")";
+                   << "record " << i << " at offset " << r.offset << ": got " << recordName(r.id) << " (0x" << std::hex
+                   << r.id << std::dec << ", length " << r.data.size() << "), expected " << e.name << " (length "
+                   << e.length << ")";
     }
     if (actual.size() != expected.size())
-        return ::testing::AssertionFailure() << "got " << actual.size() << " records, expected " << expected.size()
-                                             << (actual.size() > n ? std::string(", first extra: ") + recordName(actual[n].id) : std::string());
+        return ::testing::AssertionFailure()
+               << "got " << actual.size() << " records, expected " << expected.size()
+               << (actual.size() > n ? std::string(", first extra: ") + recordName(actual[n].id) : std::string());
     return ::testing::AssertionSuccess();
 }
 

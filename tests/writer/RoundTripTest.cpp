@@ -30,8 +30,7 @@ std::string fontText(const TcxSSFontRec* f) {
     else s << f->FontColor;
     s << " style " << int(f->Style) << " charset " << int(f->Charset);
     return s.str();
-    s << f->FontColor << " style " << int(f->Style) << " charset "
-      << int(f->Charset);
+    s << f->FontColor << " style " << int(f->Style) << " charset " << int(f->Charset);
     return s.str();
 }
 
@@ -42,8 +41,7 @@ std::string styleText(const TcxSSCellStyleRec& s) {
       << s.WordBreak << " flags " << int(s.Flags);
     // A solid fill of white on the window colour is saved as no fill.
     const bool solid = s.FillStyle == TcxSSFillStyle::fsSolid;
-    const bool noFill = solid && (s.FillBackground >= 56 ||
-                                  (s.FillBackground == 1 && s.FillForeground >= 56));
+    const bool noFill = solid && (s.FillBackground >= 56 || (s.FillBackground == 1 && s.FillForeground >= 56));
     if (noFill) o << " no fill";
     else o << " fill " << int(s.FillStyle) << ' ' << s.FillForeground << '/' << s.FillBackground;
     o << " borders";
@@ -63,16 +61,16 @@ std::string cellText(const IcxBookSheet& sheet, const TcxSSCellRec& c) {
     std::ostringstream o;
     o.precision(17);
     switch (c.Kind) {
-        case TcxSSCellKind::Text: o << "text \"" << c.Text << '"'; break;
-        case TcxSSCellKind::Number: {
-            std::uint64_t bits;
-            std::memcpy(&bits, &c.Number, 8);
-            o << "number " << c.Number << " (" << std::hex << bits << std::dec << ')';
-            break;
-        }
-        case TcxSSCellKind::Boolean: o << "bool " << c.Boolean; break;
-        case TcxSSCellKind::Error: o << "error " << int(c.Error); break;
-        case TcxSSCellKind::Formula: o << "formula " << c.Text; break;
+    case TcxSSCellKind::Text: o << "text \"" << c.Text << '"'; break;
+    case TcxSSCellKind::Number: {
+        std::uint64_t bits;
+        std::memcpy(&bits, &c.Number, 8);
+        o << "number " << c.Number << " (" << std::hex << bits << std::dec << ')';
+        break;
+    }
+    case TcxSSCellKind::Boolean: o << "bool " << c.Boolean; break;
+    case TcxSSCellKind::Error: o << "error " << int(c.Error); break;
+    case TcxSSCellKind::Formula: o << "formula " << c.Text; break;
     }
     o << " | " << styleText(c.Style ? *c.Style : sheet.cellStyle(c.Col, c.Row));
     return o.str();
@@ -203,8 +201,7 @@ TEST(RoundTrip, CorpusWorkbooksComeBackTheSame) {
             ++same;
         } else if (const char* why = knownDifference(path.filename().string())) {
             ++known;
-            std::cout << "known difference, " << path.filename().string() << ": " << why << "\n    " << problem
-                      << '\n';
+            std::cout << "known difference, " << path.filename().string() << ": " << why << "\n    " << problem << '\n';
         } else {
             failures.push_back(path.filename().string() + ": " + problem);
         }

@@ -111,7 +111,8 @@ TEST(SharedStrings, RecordSplitting) {
         EXPECT_TRUE(sameSequence(recs, c.records));
         EXPECT_EQ(readBack(recs), texts);
         // Every stored string is found again across record boundaries.
-        for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(t.FindSharedString(texts[i]), static_cast<std::int64_t>(i));
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            EXPECT_EQ(t.FindSharedString(texts[i]), static_cast<std::int64_t>(i));
     }
 }
 
@@ -121,8 +122,8 @@ TEST(SharedStrings, ExtSstBuckets) {
         std::uint16_t perBucket;
         std::size_t buckets;
     };
-    for (const Case c : {Case{1, 8, 1}, Case{8, 8, 1}, Case{17, 16, 2}, Case{1000, 96, 11},
-                         Case{40, 24, 2}, Case{50000, 640, 79}, Case{200000, 1576, 127}}) {
+    for (const Case c : {Case{1, 8, 1}, Case{8, 8, 1}, Case{17, 16, 2}, Case{1000, 96, 11}, Case{40, 24, 2},
+                         Case{50000, 640, 79}, Case{200000, 1576, 127}}) {
         TSSTStringTable t;
         for (std::size_t i = 0; i < c.strings; ++i) {
             std::u16string s = u"text ";
@@ -190,12 +191,12 @@ TEST(SharedStrings, SourceTextsWriteAsTheirUtf8Form) {
     using gridmont::test::FakeSourceTexts;
     FakeSourceTexts source;
     const std::u16string lone = text(300, u'k') + char16_t(0xDC01) + u"end";
-    source.addWide(text(300, u'a'));                                          // as stored
-    source.add({{text(200, u'b'), false}, {text(9000, u'\u0436'), true}});   // 8-bit then 16-bit, over a record
-    source.addWide(lone);                                                    // converted: a lone surrogate
-    source.addWide(text(300, u'a'));                                         // equal to text 0
-    source.addWide(text(300, u'k') + u"\uFFFDend");                          // equal to text 2 as written
-    source.addWide(text(40000, u'z'));                                       // cut at 32,767 characters
+    source.addWide(text(300, u'a'));                                        // as stored
+    source.add({{text(200, u'b'), false}, {text(9000, u'\u0436'), true}});  // 8-bit then 16-bit, over a record
+    source.addWide(lone);                                                   // converted: a lone surrogate
+    source.addWide(text(300, u'a'));                                        // equal to text 0
+    source.addWide(text(300, u'k') + u"\uFFFDend");                         // equal to text 2 as written
+    source.addWide(text(40000, u'z'));                                      // cut at 32,767 characters
 
     TSSTStringTable fromSource, fromUtf8;
     std::vector<std::uint32_t> a, b;

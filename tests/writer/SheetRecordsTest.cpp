@@ -20,8 +20,14 @@ TEST(SheetRecords, SheetWithoutCells) {
     startBook(w, 1);
     startSheet(w, 0, u"Empty");
     const auto sheet = substream(streamRecords(w), 1);
-    EXPECT_TRUE(sameSequence(sheet, {{"BOF", 16}, {"INDEX", 16}, {"DIMENSIONS", 14}, {"WINDOW2", 18},
-                                     {"REFMODE", 2}, {"PROTECT", 2}, {"DEFCOLWIDTH", 4}, {"EOF", 0}}));
+    EXPECT_TRUE(sameSequence(sheet, {{"BOF", 16},
+                                     {"INDEX", 16},
+                                     {"DIMENSIONS", 14},
+                                     {"WINDOW2", 18},
+                                     {"REFMODE", 2},
+                                     {"PROTECT", 2},
+                                     {"DEFCOLWIDTH", 4},
+                                     {"EOF", 0}}));
     EXPECT_EQ(sheet[0].u16(2), 0x0010);
     for (std::uint8_t b : sheet[1].data) EXPECT_EQ(b, 0);
     for (std::uint8_t b : sheet[2].data) EXPECT_EQ(b, 0);
@@ -40,8 +46,8 @@ TEST(SheetRecords, DefaultSizes) {
         std::uint16_t chars;
         int standardWidth;  // -1: none
     };
-    for (const Case c : {Case{1.0, 67, 8, -1}, Case{1.0, 64, 8, 2032}, Case{1.0, 75, 9, -1},
-                         Case{1.25, 84, 10, 2134}, Case{1.25, 80, 10, 2032}}) {
+    for (const Case c : {Case{1.0, 67, 8, -1}, Case{1.0, 64, 8, 2032}, Case{1.0, 75, 9, -1}, Case{1.25, 84, 10, 2134},
+                         Case{1.25, 80, 10, 2032}}) {
         TcxExcelFileWriter w(c.scale);
         startBook(w, 1);
         w.AddSheet(u"S", true);
@@ -108,11 +114,10 @@ TEST(SheetRecords, SizesInPixelsAtScreenScales) {
         std::uint16_t defColWidth, colInfo, rowTwips;
     };
     const Case cases[] = {
-        {1.0, 64, 8, 2342, 0},   // DEFCOLWIDTH 8, COLINFO 2342
-        {1.0, 17, 2, 622, 257},  // a 17-pixel row: 257 twips
-        {1.25, 80, 10, 2342, 0}, // 80 pixels at 120 dpi = 64 at 96 dpi
-        {1.0, 0, 0, 0, 0},
-        {1.0, 100000, 255, 0xFFFF, 0x7FFF},  // clamped, never wrapped
+        {1.0, 64, 8, 2342, 0},                                        // DEFCOLWIDTH 8, COLINFO 2342
+        {1.0, 17, 2, 622, 257},                                       // a 17-pixel row: 257 twips
+        {1.25, 80, 10, 2342, 0},                                      // 80 pixels at 120 dpi = 64 at 96 dpi
+        {1.0, 0, 0, 0, 0},       {1.0, 100000, 255, 0xFFFF, 0x7FFF},  // clamped, never wrapped
     };
     for (const Case& c : cases) {
         TcxExcelFileWriter w(c.scale);
@@ -141,7 +146,7 @@ TEST(SheetRecords, ColumnAndRowInfo) {
     EXPECT_EQ(cols[0].u16(0), 3);
     EXPECT_EQ(cols[0].u16(2), 3);
     EXPECT_EQ(cols[0].u16(4), 2342);
-    EXPECT_EQ(cols[0].u16(6), 1);   // lock as the default style
+    EXPECT_EQ(cols[0].u16(6), 1);  // lock as the default style
     EXPECT_EQ(cols[0].u16(8), 0);
     EXPECT_EQ(cols[0].data[10], 0);
     EXPECT_EQ(cols[1].u16(6), 17);  // lock differs: the default-lock XF
@@ -316,10 +321,23 @@ TEST(SheetRecords, ValueCellsPrecedeFormulasWhichCarryTheirResult) {
     const std::vector<CellRange> merged = {{0, 5, 1, 6}};
     w.AddMergedCells(0, merged);
     const auto sheet = substream(streamRecords(w), 1);
-    EXPECT_TRUE(sameSequence(sheet, {{"BOF"}, {"INDEX"}, {"DIMENSIONS"}, {"WINDOW2"}, {"REFMODE"}, {"PROTECT"},
-                                     {"DEFCOLWIDTH"}, {"NUMBER"}, {"LABEL"}, {"FORMULA", 29},
-                                     {"FORMULA", 29}, {"STRING", 3 + 8}, {"FORMULA", 29}, {"FORMULA", 29},
-                                     {"FORMULA", 29}, {"MERGEDCELLS", 10}, {"EOF"}}));
+    EXPECT_TRUE(sameSequence(sheet, {{"BOF"},
+                                     {"INDEX"},
+                                     {"DIMENSIONS"},
+                                     {"WINDOW2"},
+                                     {"REFMODE"},
+                                     {"PROTECT"},
+                                     {"DEFCOLWIDTH"},
+                                     {"NUMBER"},
+                                     {"LABEL"},
+                                     {"FORMULA", 29},
+                                     {"FORMULA", 29},
+                                     {"STRING", 3 + 8},
+                                     {"FORMULA", 29},
+                                     {"FORMULA", 29},
+                                     {"FORMULA", 29},
+                                     {"MERGEDCELLS", 10},
+                                     {"EOF"}}));
     const auto f = only(sheet, 0x0006);
     ASSERT_EQ(f.size(), 5u);
     EXPECT_EQ(f[0].f64(6), 5.0);

@@ -16,11 +16,11 @@
 namespace gridmont::biff {
 namespace {
 
+using gridmont::testing::sameSnapshot;
+using gridmont::testing::snapshot;
 using test::Bytes;
 using test::RecordList;
 using test::WorkbookBuilder;
-using gridmont::testing::sameSnapshot;
-using gridmont::testing::snapshot;
 
 std::u16string longText(char16_t first, std::size_t n) {
     std::u16string s;
@@ -58,7 +58,9 @@ std::vector<std::string> values(const TcxSpreadSheetBook& book) {
     book.sheet(0).forEachCell([&](const TcxSSCellRec& c) {
         const Value v = book.sheet(0).cellValue(c.Col, c.Row);
         out.push_back(std::to_string(c.Col) + ',' + std::to_string(c.Row) + ' ' +
-                      (v.isText() ? v.text() : v.isNumber() ? std::to_string(v.number()) : "-"));
+                      (v.isText()     ? v.text()
+                       : v.isNumber() ? std::to_string(v.number())
+                                      : "-"));
     });
     return out;
 }

@@ -1,8 +1,8 @@
 // A writer fed in the book's save order by hand, and the stream it writes.
 #pragma once
 
-#include "biff/writer/ExcelFileWriter.h"
 #include "RecordList.h"
+#include "biff/writer/ExcelFileWriter.h"
 
 #include <sstream>
 

@@ -143,8 +143,9 @@ void analyzeWorksheet(TfrmMain& main) {
         showResultsWindow(main)->rebuild(std::move(data));
     } catch (const std::exception& e) {
         main.releaseDataAccess();
-        main.dialogs().message(&main, applicationTitle(), errorTypeName(e) + QStringLiteral(", ") + QString::fromUtf8(e.what()),
-                               MessageIcon::None, MessageButtons::Ok);
+        main.dialogs().message(&main, applicationTitle(),
+                               errorTypeName(e) + QStringLiteral(", ") + QString::fromUtf8(e.what()), MessageIcon::None,
+                               MessageButtons::Ok);
     }
 }
 

@@ -21,8 +21,7 @@ void SystemClipboard::put(const TcxClipboardData& data) {
     auto* mime = new QMimeData;
     mime->setText(QString::fromUtf8(data.text.data(), static_cast<qsizetype>(data.text.size())));
     if (!data.cells.empty())
-        mime->setData(cellsMimeType(),
-                      QByteArray(data.cells.data(), static_cast<qsizetype>(data.cells.size())));
+        mime->setData(cellsMimeType(), QByteArray(data.cells.data(), static_cast<qsizetype>(data.cells.size())));
     QGuiApplication::clipboard()->setMimeData(mime);
 }
 

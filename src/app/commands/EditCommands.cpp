@@ -53,8 +53,8 @@ CellRange normalized(CellRange r) {
 // The question of a delete; true when the user answered Yes.
 bool confirmed(const EditCommandInfo& info, EditContext& cx) {
     if (*info.question == '\0') return true;
-    return cx.dialogs.message(cx.parent, confirmOperationCaption(), QString::fromUtf8(info.question),
-                              MessageIcon::None, MessageButtons::YesNo) == Answer::Yes;
+    return cx.dialogs.message(cx.parent, confirmOperationCaption(), QString::fromUtf8(info.question), MessageIcon::None,
+                              MessageButtons::YesNo) == Answer::Yes;
 }
 
 // Paste takes what the clipboard holds with its first cell at the
@@ -65,8 +65,7 @@ void pasteCells(EditContext& cx, int sheet, const CellRange& sel) {
         const TcxClipboardData data = cx.clipboard.get();
         if (data.empty()) return;
         cx.book.paste(sheet, sel.left, sel.top, data);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 bool isEmptyChange(const TcxCellFormatChange& c) {
@@ -85,17 +84,11 @@ void formatCells(EditContext& cx, int sheet, const CellRange& sel) {
 
 }  // namespace
 
-std::span<const EditCommandInfo> editCommandTable() {
-    return kCommands;
-}
+std::span<const EditCommandInfo> editCommandTable() { return kCommands; }
 
-const EditCommandInfo& editCommandInfo(EditCommand command) {
-    return kCommands[static_cast<std::size_t>(command)];
-}
+const EditCommandInfo& editCommandInfo(EditCommand command) { return kCommands[static_cast<std::size_t>(command)]; }
 
-QString confirmOperationCaption() {
-    return QStringLiteral("Confirm operation");
-}
+QString confirmOperationCaption() { return QStringLiteral("Confirm operation"); }
 
 void runEditCommand(EditCommand command, EditContext& cx) {
     TcxSpreadSheetBook& book = cx.book;
@@ -120,10 +113,8 @@ void runEditCommand(EditCommand command, EditContext& cx) {
     }
 }
 
-void installUndoRedoShortcuts(QWidget* widget, TcxSpreadSheetBook& book,
-                              std::function<void(const QString&)> onError) {
-    const auto add = [&](const char* name, QKeySequence::StandardKey fallback, const QKeySequence& key,
-                         bool undo) {
+void installUndoRedoShortcuts(QWidget* widget, TcxSpreadSheetBook& book, std::function<void(const QString&)> onError) {
+    const auto add = [&](const char* name, QKeySequence::StandardKey fallback, const QKeySequence& key, bool undo) {
         auto* action = new QAction(widget);
         action->setObjectName(QString::fromLatin1(name));
         // Ctrl+Z / Ctrl+Y on every platform, plus the platform's own keys.

@@ -22,10 +22,19 @@ class TfrmMain;
 class UserDialogs;
 
 enum class EditCommand {
-    Cut, Copy, Paste,
-    DelCellsSL, DelCellsSU, DelRow, DelCol,
-    InsCellsSR, InsCellsSD, InsRow, InsCol,
-    SplitCells, FormatCells,
+    Cut,
+    Copy,
+    Paste,
+    DelCellsSL,
+    DelCellsSU,
+    DelRow,
+    DelCol,
+    InsCellsSR,
+    InsCellsSD,
+    InsRow,
+    InsCol,
+    SplitCells,
+    FormatCells,
 };
 
 // One row of the command table: the item that runs it, the question asked

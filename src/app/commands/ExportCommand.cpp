@@ -18,7 +18,8 @@ void exportGridToExcel(TfrmMain& main, TfrmResultsView& results) {
         result = gridexport::ExportGridToWorkbook(chosen.toStdString(), results.model());
     } catch (const gridexport::EcxGridExport& e) {
         // The general error report, with the reason the file could not be made.
-        const QString why = e.detail().empty() ? QString() : QStringLiteral("\n\r") + QString::fromStdString(e.detail());
+        const QString why =
+            e.detail().empty() ? QString() : QStringLiteral("\n\r") + QString::fromStdString(e.detail());
         main.reportError(QString::fromUtf8(e.what()) + why);
         return;
     }

@@ -10,9 +10,7 @@ namespace gridmont::app {
 
 namespace {
 
-TfrmResultsView* resultsWindow(TfrmMain& main) {
-    return qobject_cast<TfrmResultsView*>(main.state().results.data());
-}
+TfrmResultsView* resultsWindow(TfrmMain& main) { return qobject_cast<TfrmResultsView*>(main.state().results.data()); }
 
 // Runs a grid command on the results window, if there is one.
 template <class F>
@@ -26,16 +24,14 @@ void onResults(TfrmMain& main, F&& command) {
 }  // namespace
 
 void installGridCommands(TfrmMain& main) {
-    QObject::connect(main.item(QStringLiteral("miGroupPanel")), &QAction::triggered, &main, [&main](bool down) {
-        onResults(main, [down](TfrmResultsView& r) { r.showGroupByBox(down); });
-    });
+    QObject::connect(main.item(QStringLiteral("miGroupPanel")), &QAction::triggered, &main,
+                     [&main](bool down) { onResults(main, [down](TfrmResultsView& r) { r.showGroupByBox(down); }); });
     QObject::connect(main.item(QStringLiteral("miExpandAll")), &QAction::triggered, &main, [&main] {
         // An error while expanding is ignored.
         onResults(main, [](TfrmResultsView& r) {
             try {
                 r.expandAll();
-            } catch (const std::exception&) {
-            }
+            } catch (const std::exception&) {}
         });
     });
     QObject::connect(main.item(QStringLiteral("miCollapseAll")), &QAction::triggered, &main,

@@ -9,9 +9,7 @@
 
 namespace gridmont::app {
 
-QString excelFileFilter() {
-    return QStringLiteral("Excel files (*.xls)");
-}
+QString excelFileFilter() { return QStringLiteral("Excel files (*.xls)"); }
 
 QString withXlsExtension(const QString& path) {
     const QFileInfo info(path);
@@ -23,9 +21,7 @@ QString withXlsExtension(const QString& path) {
     return slash >= 0 ? path.left(slash + 1) + name : name;
 }
 
-QString newWorkbookText() {
-    return QStringLiteral("To proceed you need to save this file!");
-}
+QString newWorkbookText() { return QStringLiteral("To proceed you need to save this file!"); }
 
 TfrmXLPreview* createPreview(TfrmMain& main, std::unique_ptr<TcxSpreadSheetBook> loaded) {
     auto* preview = new TfrmXLPreview(main, std::move(loaded));
@@ -34,9 +30,7 @@ TfrmXLPreview* createPreview(TfrmMain& main, std::unique_ptr<TcxSpreadSheetBook>
     return preview;
 }
 
-bool closePreview(TfrmMain& main) {
-    return !main.state().preview || main.state().preview->closeForCommand();
-}
+bool closePreview(TfrmMain& main) { return !main.state().preview || main.state().preview->closeForCommand(); }
 
 // The preview is closed first: when the user goes back at its save question,
 // nothing changes, not even the status text.

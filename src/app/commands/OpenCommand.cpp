@@ -23,7 +23,8 @@ QString olderVersionQuestion(probe::TXLSVersion version) {
     return QStringLiteral("You are trying to open file which has ") + versionCaption(version) +
            QStringLiteral(" format.") + br + br +
            QStringLiteral("For correct processing you need to save it as Excel 97 or higher.") + br + br +
-           QStringLiteral("Should Gridmont try to open it? (Cells formatting will be ignored; worksheet names are kept)");
+           QStringLiteral(
+               "Should Gridmont try to open it? (Cells formatting will be ignored; worksheet names are kept)");
 }
 
 // The hourglass while a workbook is read, however the reading ends.
@@ -93,9 +94,9 @@ void openWorkbook(TfrmMain& main, const QString& givenPath) {
     }
     const probe::TXLSVersion version = probe.FileVersion();
     if (version != probe::xvExcel97) {
-        const Answer answer = main.dialogs().message(&main, QStringLiteral("Older version format"),
-                                                     olderVersionQuestion(version), MessageIcon::Question,
-                                                     MessageButtons::YesNo);
+        const Answer answer =
+            main.dialogs().message(&main, QStringLiteral("Older version format"), olderVersionQuestion(version),
+                                   MessageIcon::Question, MessageButtons::YesNo);
         if (answer != Answer::Yes) {
             probe.CloseFile();
             return;

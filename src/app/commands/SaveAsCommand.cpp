@@ -83,8 +83,10 @@ void saveWorkbookAs(TfrmMain& main) {
         for (const std::string& item : result.leftOut)
             leftOut += (leftOut.isEmpty() ? QString() : QStringLiteral("; ")) + QString::fromStdString(item);
         main.dialogs().message(&main, applicationTitle(),
-                               QFileInfo(path).fileName() + QStringLiteral(" was saved without what .xlsx cannot "
-                                                                           "hold:\n\r") + leftOut,
+                               QFileInfo(path).fileName() +
+                                   QStringLiteral(" was saved without what .xlsx cannot "
+                                                  "hold:\n\r") +
+                                   leftOut,
                                MessageIcon::Warning, MessageButtons::Ok);
         return;
     }

@@ -23,24 +23,47 @@ namespace gridmont::app {
 
 namespace {
 
-QString utf8(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
+QString utf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // Captions of the enumerations, in their ordinal order.
 constexpr const char* kHorzCaptions[] = {"General", "Left", "Center", "Right", "Fill", "Justify"};
 constexpr const char* kVertCaptions[] = {"Top", "Center", "Bottom", "Justify"};
 constexpr const char* kLineCaptions[] = {
-    "Default",        "Thin",           "Medium",    "Dashed",           "Dotted",
-    "Thick",          "Double",         "Hair",      "Medium dashed",    "Dash dot",
-    "Medium dash dot", "Dash dot dot",  "Medium dash dot dot", "Slanted dash dot", "None",
+    "Default",
+    "Thin",
+    "Medium",
+    "Dashed",
+    "Dotted",
+    "Thick",
+    "Double",
+    "Hair",
+    "Medium dashed",
+    "Dash dot",
+    "Medium dash dot",
+    "Dash dot dot",
+    "Medium dash dot dot",
+    "Slanted dash dot",
+    "None",
 };
 constexpr const char* kFillCaptions[] = {
-    "Solid",           "75% gray",          "50% gray",            "25% gray",
-    "12.5% gray",      "6.25% gray",        "Horizontal stripe",   "Vertical stripe",
-    "Reverse diagonal stripe", "Diagonal stripe", "Diagonal crosshatch", "Thick diagonal crosshatch",
-    "Thin horizontal stripe", "Thin vertical stripe", "Thin reverse diagonal stripe",
-    "Thin diagonal stripe", "Thin diagonal crosshatch", "Thin thick crosshatch",
+    "Solid",
+    "75% gray",
+    "50% gray",
+    "25% gray",
+    "12.5% gray",
+    "6.25% gray",
+    "Horizontal stripe",
+    "Vertical stripe",
+    "Reverse diagonal stripe",
+    "Diagonal stripe",
+    "Diagonal crosshatch",
+    "Thick diagonal crosshatch",
+    "Thin horizontal stripe",
+    "Thin vertical stripe",
+    "Thin reverse diagonal stripe",
+    "Thin diagonal stripe",
+    "Thin diagonal crosshatch",
+    "Thin thick crosshatch",
 };
 constexpr const char* kSideCaptions[] = {"Left", "Top", "Right", "Bottom"};
 constexpr std::uint8_t kStyleBits[] = {kFontBold, kFontItalic, kFontUnderline, kFontStrikeOut};
@@ -290,7 +313,7 @@ void TdlgFormatCells::updateSample() {
     sample_->setText(shown.overflow ? QStringLiteral("#######") : utf8(shown.text));
     QPalette colours = sample_->palette();
     colours.setColor(QPalette::WindowText, shown.color >= 0 ? rgbColour(book_.palette()[std::size_t(shown.color)])
-                                                             : palette().color(QPalette::WindowText));
+                                                            : palette().color(QPalette::WindowText));
     sample_->setPalette(colours);
 }
 
@@ -315,8 +338,7 @@ TcxCellFormatChange TdlgFormatCells::change() const {
         const QListWidgetItem* item = formats_->currentItem();
         if (item && item->text().toStdString() == code)
             c.format = static_cast<std::uint16_t>(item->data(Qt::UserRole).toInt());
-        else
-            c.formatCode = code;
+        else c.formatCode = code;
     }
     const int horz = currentData(horz_, static_cast<int>(style_.HorzTextAlign));
     if (horz != static_cast<int>(style_.HorzTextAlign)) c.horzTextAlign = static_cast<TcxHorzTextAlign>(horz);
@@ -340,8 +362,8 @@ TcxCellFormatChange TdlgFormatCells::change() const {
     return c;
 }
 
-std::optional<TcxCellFormatChange> execFormatCellsDialog(const TcxSpreadSheetBook& book, int sheet, int col,
-                                                         int row, QWidget* parent) {
+std::optional<TcxCellFormatChange> execFormatCellsDialog(const TcxSpreadSheetBook& book, int sheet, int col, int row,
+                                                         QWidget* parent) {
     TdlgFormatCells dialog(book, sheet, col, row, parent);
     if (parent) {
         // Centred over the book itself, not over the frame that holds it.

@@ -97,7 +97,7 @@ private:
 
 // Shows the dialog modally, centred over `parent`; the change when the user
 // confirms, nullopt when they cancel.
-std::optional<TcxCellFormatChange> execFormatCellsDialog(const TcxSpreadSheetBook& book, int sheet, int col,
-                                                         int row, QWidget* parent);
+std::optional<TcxCellFormatChange> execFormatCellsDialog(const TcxSpreadSheetBook& book, int sheet, int col, int row,
+                                                         QWidget* parent);
 
 }  // namespace gridmont::app

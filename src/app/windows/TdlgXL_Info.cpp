@@ -125,8 +125,9 @@ TdlgXL_Info::TdlgXL_Info(QWidget* parent) : QDialog(parent) {
     lvDataType->setIconSize(QSize(16, 16));
     lvDataType->setUniformRowHeights(true);
     // Report style with grid lines.
-    lvDataType->setStyleSheet(QStringLiteral("QTreeView::item { border-right: 1px solid #d0d0d0; "
-                                             "border-bottom: 1px solid #d0d0d0; }"));
+    lvDataType->setStyleSheet(
+        QStringLiteral("QTreeView::item { border-right: 1px solid #d0d0d0; "
+                       "border-bottom: 1px solid #d0d0d0; }"));
     QHeaderView* header = lvDataType->header();
     header->setMinimumSectionSize(kTypeWidth);
     header->setStretchLastSection(false);
@@ -190,9 +191,7 @@ void TdlgXL_Info::setSource(const QString& sheet, const QString& file) {
     lblSource->setToolTip(file);
 }
 
-void TdlgXL_Info::clearList() {
-    lvDataType->clear();
-}
+void TdlgXL_Info::clearList() { lvDataType->clear(); }
 
 void TdlgXL_Info::addColumn(const QString& name, const QString& typeText, int icon) {
     auto* item = new QTreeWidgetItem(lvDataType, {name, typeText});
@@ -205,8 +204,6 @@ void TdlgXL_Info::setCounts(std::size_t rows, std::size_t columns) {
     lblColumnsVal->setText(QString::number(columns));
 }
 
-void TdlgXL_Info::btnCloseClick() {
-    close();
-}
+void TdlgXL_Info::btnCloseClick() { close(); }
 
 }  // namespace gridmont::app

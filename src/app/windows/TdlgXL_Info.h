@@ -31,7 +31,7 @@ public:
 
     QLabel* Label1 = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
-    QLabel* lblSource = nullptr;  // "Sheet: ... File: ..." 
+    QLabel* lblSource = nullptr;  // "Sheet: ... File: ..."
     QLabel* lblRows = nullptr;
     QLabel* lblRowsVal = nullptr;
     QLabel* lblColumns = nullptr;

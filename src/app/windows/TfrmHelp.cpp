@@ -141,8 +141,8 @@ int TfrmHelp::search(const QString& text) {
             hits += count;
         }
         if (!all) continue;
-        auto* item = new QListWidgetItem(s.title + QStringLiteral("  (") + QString::number(hits) + QLatin1Char(')'),
-                                         results_);
+        auto* item =
+            new QListWidgetItem(s.title + QStringLiteral("  (") + QString::number(hits) + QLatin1Char(')'), results_);
         item->setData(kSectionRole, i);
         if (first < 0) first = i;
     }

@@ -32,13 +32,9 @@ TfrmResultsView::TfrmResultsView(TfrmMain& main) : main_(main) {
     }
 }
 
-widgets::TcxGridTableView* TfrmResultsView::cxgResultsViewDBTableView1() const {
-    return grid_->tableView();
-}
+widgets::TcxGridTableView* TfrmResultsView::cxgResultsViewDBTableView1() const { return grid_->tableView(); }
 
-grid::GridView* TfrmResultsView::model() const {
-    return grid_->model();
-}
+grid::GridView* TfrmResultsView::model() const { return grid_->model(); }
 
 void TfrmResultsView::rebuild(grid::GridData rows) {
     setUpdatesEnabled(false);
@@ -53,13 +49,9 @@ void TfrmResultsView::rebuild(grid::GridData rows) {
     grid_->tableView()->setFocus();  // typing searches at once
 }
 
-void TfrmResultsView::FormActivate() {
-    main_.switchSurface(SurfaceMoment::ResultsActivated);
-}
+void TfrmResultsView::FormActivate() { main_.switchSurface(SurfaceMoment::ResultsActivated); }
 
-void TfrmResultsView::showGroupByBox(bool shown) {
-    grid_->setGroupByBoxVisible(shown);
-}
+void TfrmResultsView::showGroupByBox(bool shown) { grid_->setGroupByBoxVisible(shown); }
 
 void TfrmResultsView::expandAll() {
     if (grid::GridView* m = model()) m->expandAll();

@@ -27,13 +27,9 @@ TfrmXLPreview::TfrmXLPreview(TfrmMain& main, std::unique_ptr<TcxSpreadSheetBook>
     main_.state().previewOpen = true;
 }
 
-TfrmXLPreview::~TfrmXLPreview() {
-    book().OnProgress = nullptr;
-}
+TfrmXLPreview::~TfrmXLPreview() { book().OnProgress = nullptr; }
 
-TcxSpreadSheetBook& TfrmXLPreview::book() {
-    return view_->book();
-}
+TcxSpreadSheetBook& TfrmXLPreview::book() { return view_->book(); }
 
 void TfrmXLPreview::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
@@ -43,9 +39,7 @@ void TfrmXLPreview::showEvent(QShowEvent* event) {
     }
 }
 
-void TfrmXLPreview::FormShow() {
-    setCharsets();
-}
+void TfrmXLPreview::FormShow() { setCharsets(); }
 
 // The fonts take the default character set (1): text is Unicode here, so the
 // set only travels with the fonts into saved files.
@@ -64,10 +58,9 @@ bool TfrmXLPreview::FormClose() {
     if (book().isModified()) {
         // Leaving without saving is always the user's choice: Cancel, or no
         // name in the save dialog, keeps the window as it is.
-        const Answer answer =
-            main_.dialogs().message(&main_, QStringLiteral("Confirmation"),
-                                    QStringLiteral("Worksheet was modified. Save changes?"),
-                                    MessageIcon::Information, MessageButtons::YesNoCancel);
+        const Answer answer = main_.dialogs().message(&main_, QStringLiteral("Confirmation"),
+                                                      QStringLiteral("Worksheet was modified. Save changes?"),
+                                                      MessageIcon::Information, MessageButtons::YesNoCancel);
         if (answer == Answer::Cancel) return false;
         if (answer == Answer::Yes) {
             const QString chosen = main_.dialogs().saveFileName(&main_, excelFileFilter());

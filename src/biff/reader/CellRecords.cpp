@@ -3,13 +3,12 @@
 // the decoder's text.
 #include "biff/reader/ExcelFileReader.h"
 
+#include "biff/reader/FormulaTokens.h"
 #include "biff/records/CellValues.h"
 #include "biff/records/ExcelString.h"
-#include "biff/reader/FormulaTokens.h"
 #include "biff/records/ReaderErrors.h"
 #include "common/ByteReader.h"
 #include "common/LittleEndian.h"
-
 
 namespace gridmont::biff {
 

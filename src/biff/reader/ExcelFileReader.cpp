@@ -68,18 +68,13 @@ void TcxExcelFileReader::dispatch(const Record& record) {
     }();
 
     switch (record.id) {
-    case rid::kBof:
-        readBof(record);
-        return;
+    case rid::kBof: readBof(record); return;
     case rid::kEof:
         finishSheet();
         sheet_ = nullptr;
         return;
-    case rid::kSst:
-        readSstRecord(record);
-        return;
-    default:
-        break;
+    case rid::kSst: readSstRecord(record); return;
+    default: break;
     }
     const std::uint8_t slot = record.id < kIndex.size() ? kIndex[record.id] : 0;
     if (slot == 0) return;  // a record the reader has no use for

@@ -9,9 +9,9 @@
 #pragma once
 
 #include "biff/reader/FormulaReader.h"
+#include "biff/records/ExcelString.h"
 #include "biff/records/RecordStream.h"
 #include "biff/records/StyleRecords.h"
-#include "biff/records/ExcelString.h"
 #include "platform/book/Book.h"
 
 #include <cstddef>

@@ -18,15 +18,43 @@ namespace {
 // Token bytes ([MS-XLS] 2.5.198.25 Ptg). Tokens from 0x20 up come in three
 // classes (reference 0x20, value 0x40, array 0x60) that read and print alike.
 enum Ptg : std::uint8_t {
-    ptgExp = 0x01, ptgTbl = 0x02,
-    ptgAdd = 0x03, ptgRange = 0x11, ptgUplus = 0x12, ptgUminus = 0x13, ptgPercent = 0x14,
-    ptgParen = 0x15, ptgMissArg = 0x16, ptgStr = 0x17, ptgExtend = 0x18, ptgAttr = 0x19,
-    ptgErr = 0x1C, ptgBool = 0x1D, ptgInt = 0x1E, ptgNum = 0x1F,
-    ptgArray = 0x20, ptgFunc = 0x21, ptgFuncVar = 0x22, ptgName = 0x23, ptgRef = 0x24,
-    ptgArea = 0x25, ptgMemArea = 0x26, ptgMemErr = 0x27, ptgMemNoMem = 0x28, ptgMemFunc = 0x29,
-    ptgRefErr = 0x2A, ptgAreaErr = 0x2B, ptgRefN = 0x2C, ptgAreaN = 0x2D, ptgMemAreaN = 0x2E,
-    ptgMemNoMemN = 0x2F, ptgNameX = 0x39, ptgRef3d = 0x3A, ptgArea3d = 0x3B,
-    ptgRefErr3d = 0x3C, ptgAreaErr3d = 0x3D,
+    ptgExp = 0x01,
+    ptgTbl = 0x02,
+    ptgAdd = 0x03,
+    ptgRange = 0x11,
+    ptgUplus = 0x12,
+    ptgUminus = 0x13,
+    ptgPercent = 0x14,
+    ptgParen = 0x15,
+    ptgMissArg = 0x16,
+    ptgStr = 0x17,
+    ptgExtend = 0x18,
+    ptgAttr = 0x19,
+    ptgErr = 0x1C,
+    ptgBool = 0x1D,
+    ptgInt = 0x1E,
+    ptgNum = 0x1F,
+    ptgArray = 0x20,
+    ptgFunc = 0x21,
+    ptgFuncVar = 0x22,
+    ptgName = 0x23,
+    ptgRef = 0x24,
+    ptgArea = 0x25,
+    ptgMemArea = 0x26,
+    ptgMemErr = 0x27,
+    ptgMemNoMem = 0x28,
+    ptgMemFunc = 0x29,
+    ptgRefErr = 0x2A,
+    ptgAreaErr = 0x2B,
+    ptgRefN = 0x2C,
+    ptgAreaN = 0x2D,
+    ptgMemAreaN = 0x2E,
+    ptgMemNoMemN = 0x2F,
+    ptgNameX = 0x39,
+    ptgRef3d = 0x3A,
+    ptgArea3d = 0x3B,
+    ptgRefErr3d = 0x3C,
+    ptgAreaErr3d = 0x3D,
 };
 
 constexpr const char* kBinaryOps[] = {"+", "-", "*", "/", "^", "&", "<", "<=", "=", ">=", ">", "<>", " ", nullptr, ":"};
@@ -157,7 +185,8 @@ void TcxFormulaReader::function(std::uint16_t number, std::size_t argc, bool var
         call = std::move(stack_[stack_.size() - argc]);
         if (!call.empty() && call[0] == kCalledName) call.erase(0, 1);
         // The name must read back as one: a plain identifier.
-        if (call.empty() || !isIdentStart(static_cast<unsigned char>(call[0])) || looksLikeCell(call)) throw Undecodable{};
+        if (call.empty() || !isIdentStart(static_cast<unsigned char>(call[0])) || looksLikeCell(call))
+            throw Undecodable{};
         for (unsigned char c : call)
             if (!isIdentChar(c)) throw Undecodable{};
     } else {
@@ -198,13 +227,9 @@ std::string TcxFormulaReader::cellText(std::uint16_t row, std::uint16_t colWord,
 std::string TcxFormulaReader::sheetPrefix(std::uint16_t refIndex) {
     const std::string* name = nullptr;
     switch (context_.sheetForRef(refIndex, name)) {
-    case FormulaContext::RefTarget::Sheet:
-        return quoteSheetName(*name) + "!";
-    case FormulaContext::RefTarget::Deleted:
-        refError_ = true;
-        return "#REF!";
-    case FormulaContext::RefTarget::Elsewhere:
-        break;
+    case FormulaContext::RefTarget::Sheet: return quoteSheetName(*name) + "!";
+    case FormulaContext::RefTarget::Deleted: refError_ = true; return "#REF!";
+    case FormulaContext::RefTarget::Elsewhere: break;
     }
     throw Undecodable{};
 }
@@ -228,20 +253,11 @@ DecodedFormula TcxFormulaReader::DecodeFormula(int baseColumn, int baseRow, std:
                 result.anchorRow = r.u16();
                 result.anchorColumn = r.u16();
                 return result;
-            case ptgUplus:
-                break;
-            case ptgUminus:
-                top().insert(0, 1, '-');
-                break;
-            case ptgPercent:
-                top().push_back('%');
-                break;
-            case ptgParen:
-                top().insert(0, 1, '(').push_back(')');
-                break;
-            case ptgMissArg:
-                stack_.emplace_back("0");
-                break;
+            case ptgUplus: break;
+            case ptgUminus: top().insert(0, 1, '-'); break;
+            case ptgPercent: top().push_back('%'); break;
+            case ptgParen: top().insert(0, 1, '(').push_back(')'); break;
+            case ptgMissArg: stack_.emplace_back("0"); break;
             case ptgStr: {
                 const std::size_t count = r.u8();
                 std::string raw = readShortString(r, count);
@@ -266,18 +282,10 @@ DecodedFormula TcxFormulaReader::DecodeFormula(int baseColumn, int baseRow, std:
                 stack_.emplace_back(e ? errorText(*e) : std::string_view("#N/A!"));
                 break;
             }
-            case ptgBool:
-                stack_.emplace_back(r.u8() ? "TRUE" : "FALSE");
-                break;
-            case ptgInt:
-                stack_.push_back(std::to_string(r.u16()));
-                break;
-            case ptgNum:
-                stack_.push_back(formulaNumberText(r.f64(), decimal_));
-                break;
-            case ptgFunc:
-                function(r.u16(), 0, false);
-                break;
+            case ptgBool: stack_.emplace_back(r.u8() ? "TRUE" : "FALSE"); break;
+            case ptgInt: stack_.push_back(std::to_string(r.u16())); break;
+            case ptgNum: stack_.push_back(formulaNumberText(r.f64(), decimal_)); break;
+            case ptgFunc: function(r.u16(), 0, false); break;
             case ptgFuncVar: {
                 const std::size_t argc = r.u8() & 0x7F;
                 const std::uint16_t tab = r.u16();
@@ -315,14 +323,10 @@ DecodedFormula TcxFormulaReader::DecodeFormula(int baseColumn, int baseRow, std:
             // follow and decode like any others.
             case ptgMemArea:
             case ptgMemErr:
-            case ptgMemNoMem:
-                r.skip(6);
-                break;
+            case ptgMemNoMem: r.skip(6); break;
             case ptgMemFunc:
             case ptgMemAreaN:
-            case ptgMemNoMemN:
-                r.skip(2);
-                break;
+            case ptgMemNoMemN: r.skip(2); break;
             case ptgRefErr:
                 r.skip(4);
                 refError_ = true;

@@ -18,17 +18,17 @@ class FormulaContext {
 public:
     virtual ~FormulaContext() = default;
     enum class RefTarget : std::uint8_t {
-        Sheet,     // one sheet of this workbook; `name` is set
-        Deleted,   // no sheet: the reference prints as #REF!
-        Elsewhere, // another workbook or a range of sheets: not printable
+        Sheet,      // one sheet of this workbook; `name` is set
+        Deleted,    // no sheet: the reference prints as #REF!
+        Elsewhere,  // another workbook or a range of sheets: not printable
     };
     // What an EXTERNSHEET reference index names.
     virtual RefTarget sheetForRef(std::uint16_t refIndex, const std::string*& name) const = 0;
     enum class NameUse : std::uint8_t {
-        Text,        // `text` is what the name stands for in a formula
-        Missing,     // no NAME record of that index
-        Undecodable, // the name's own formula cannot be printed; `text` may
-                     // still hold the name, which a user-function call uses
+        Text,         // `text` is what the name stands for in a formula
+        Missing,      // no NAME record of that index
+        Undecodable,  // the name's own formula cannot be printed; `text` may
+                      // still hold the name, which a user-function call uses
     };
     // What a ptgName of NAME record `index` (0-based) reads as in the formula
     // of the cell (col, row).
@@ -53,10 +53,10 @@ enum class FormulaOutcome : std::uint8_t {
 
 struct DecodedFormula {
     FormulaOutcome outcome = FormulaOutcome::Formula;
-    std::string text;                       // "=..." for Formula
-    std::uint16_t anchorRow = 0;            // for SharedReference
+    std::string text;             // "=..." for Formula
+    std::uint16_t anchorRow = 0;  // for SharedReference
     std::uint16_t anchorColumn = 0;
-    bool hasRefError = false;               // the text holds a #REF! reference
+    bool hasRefError = false;  // the text holds a #REF! reference
 };
 
 class TcxFormulaReader {

@@ -16,8 +16,8 @@ namespace {
 
 // Built-in names (Lbl with fBuiltin) are stored as a one-character code.
 constexpr std::array<std::string_view, 14> kBuiltInNames = {
-    "Consolidate_Area", "Auto_Open", "Auto_Close", "Extract", "Database", "Criteria", "Print_Area",
-    "Print_Titles", "Recorder", "Data_Form", "Auto_Activate", "Auto_Deactivate", "Sheet_Title", "_FilterDatabase",
+    "Consolidate_Area", "Auto_Open", "Auto_Close", "Extract",       "Database",        "Criteria",    "Print_Area",
+    "Print_Titles",     "Recorder",  "Data_Form",  "Auto_Activate", "Auto_Deactivate", "Sheet_Title", "_FilterDatabase",
 };
 
 constexpr std::uint16_t kNameBuiltIn = 0x0020;
@@ -114,8 +114,8 @@ void TcxExcelFileReader::readExternSheet(std::span<const std::uint8_t> data) {
         const std::uint8_t* p = data.data() + 2 + 6 * i;
         const std::uint16_t supBook = loadU16(p);
         // Without SUPBOOK records every reference is to this workbook.
-        const bool local = supBooks_.empty() ||
-                           (supBook < supBooks_.size() && supBooks_[supBook].kind == SupBookKind::Local);
+        const bool local =
+            supBooks_.empty() || (supBook < supBooks_.size() && supBooks_[supBook].kind == SupBookKind::Local);
         sheetIndexMap_.push_back({loadU16(p + 2), loadU16(p + 4), local, supBook});
     }
 }
@@ -150,18 +150,22 @@ void TcxExcelFileReader::readName(std::span<const std::uint8_t> data) {
     int listIndex = itab > 0 ? itab - 1 : 0;
     CellRange area;
     switch (token) {
-    case 0x24: case 0x44:  // ptgRef
+    case 0x24:
+    case 0x44:  // ptgRef
         area.top = area.bottom = t.u16();
         area.left = area.right = t.u16() & 0x3FFF;
         break;
-    case 0x25: case 0x45:  // ptgArea
+    case 0x25:
+    case 0x45:  // ptgArea
         area.top = t.u16();
         area.bottom = t.u16();
         area.left = t.u16() & 0x3FFF;
         area.right = t.u16() & 0x3FFF;
         break;
-    case 0x3A: case 0x5A:  // ptgRef3d
-    case 0x3B: case 0x5B: {  // ptgArea3d
+    case 0x3A:
+    case 0x5A:  // ptgRef3d
+    case 0x3B:
+    case 0x5B: {  // ptgArea3d
         std::uint16_t ref = t.u16();
         if (ref >= sheets_.size() && ref >= sheetIndexMap_.size()) ref = 0;
         listIndex = ResolveSheetIndex(ref);
@@ -176,8 +180,7 @@ void TcxExcelFileReader::readName(std::span<const std::uint8_t> data) {
         }
         break;
     }
-    default:
-        return;
+    default: return;
     }
     if (listIndex < 0 || static_cast<std::size_t>(listIndex) >= sheets_.size()) return;
     const int bookSheet = sheets_[static_cast<std::size_t>(listIndex)].bookIndex;

@@ -45,9 +45,7 @@ TcxSSCellStyleRec bookCellStyle(const CellStyleRecord& x, const std::vector<Font
     return style;
 }
 
-void TcxExcelFileReader::readFontRecord(std::span<const std::uint8_t> data) {
-    styles_.fonts.push_back(readFont(data));
-}
+void TcxExcelFileReader::readFontRecord(std::span<const std::uint8_t> data) { styles_.fonts.push_back(readFont(data)); }
 
 void TcxExcelFileReader::readFormatRecord(std::span<const std::uint8_t> data) {
     FormatRecord f = readFormat(data);

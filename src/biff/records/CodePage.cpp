@@ -1,11 +1,11 @@
 #include "biff/records/CodePage.h"
 #include "common/Utf8.h"
 
+#include <iconv.h>
 #include <algorithm>
 #include <array>
-#include <utility>
 #include <cerrno>
-#include <iconv.h>
+#include <utility>
 
 namespace gridmont::biff {
 
@@ -18,21 +18,16 @@ struct Named {
 
 // Code pages whose iconv name is not simply "CP" + number.
 constexpr std::array kNamed = {
-    Named{367, "CP1252"},  // "ASCII": files that say so still hold Windows-1252 bytes
-    Named{1200, "CP1252"}, // UTF-16: only BIFF8 uses it, and its strings are not 8-bit
-    Named{1361, "JOHAB"},
-    Named{10000, "MACINTOSH"},
-    Named{10006, "MACGREEK"},
-    Named{10007, "MACCYRILLIC"},
-    Named{10029, "MACCENTRALEUROPE"},
-    Named{10079, "MACICELAND"},
-    Named{10081, "MACTURKISH"},
-    Named{32768, "MACINTOSH"},  // Apple Roman as BIFF2-4 Mac files store it
-    Named{32769, "CP1252"},     // Windows as BIFF2-4 files store it
+    Named{367, "CP1252"},   // "ASCII": files that say so still hold Windows-1252 bytes
+    Named{1200, "CP1252"},  // UTF-16: only BIFF8 uses it, and its strings are not 8-bit
+    Named{1361, "JOHAB"},        Named{10000, "MACINTOSH"},        Named{10006, "MACGREEK"},
+    Named{10007, "MACCYRILLIC"}, Named{10029, "MACCENTRALEUROPE"}, Named{10079, "MACICELAND"},
+    Named{10081, "MACTURKISH"},  Named{32768, "MACINTOSH"},  // Apple Roman as BIFF2-4 Mac files store it
+    Named{32769, "CP1252"},                                  // Windows as BIFF2-4 files store it
 };
 
-constexpr std::array<std::uint16_t, 30> kPlainCp = {437, 708, 720, 737, 775, 850, 852, 855, 857, 858,
-                                                    860, 861, 862, 863, 864, 865, 866, 869, 874, 932,
+constexpr std::array<std::uint16_t, 30> kPlainCp = {437, 708, 720, 737,  775,  850,  852,  855,  857,  858,
+                                                    860, 861, 862, 863,  864,  865,  866,  869,  874,  932,
                                                     936, 949, 950, 1250, 1251, 1252, 1253, 1254, 1255, 1256};
 
 }  // namespace
@@ -67,11 +62,15 @@ void CodePageDecoder::setCodePage(std::uint16_t codePage) {
 void CodePageDecoder::decode(std::span<const std::uint8_t> bytes, std::string& out) {
     bool ascii = true;
     for (auto b : bytes)
-        if (b >= 0x80) { ascii = false; break; }
+        if (b >= 0x80) {
+            ascii = false;
+            break;
+        }
     if (ascii || !cd_) {
         // Fast path: ASCII is the same in every supported code page.
         if (ascii) out.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        else for (auto b : bytes) appendUtf8(out, b < 0x80 ? b : 0xFFFDu);
+        else
+            for (auto b : bytes) appendUtf8(out, b < 0x80 ? b : 0xFFFDu);
         return;
     }
     auto cd = static_cast<iconv_t>(cd_);
@@ -97,8 +96,8 @@ void CodePageDecoder::decode(std::span<const std::uint8_t> bytes, std::string& o
 
 std::uint16_t charsetCodePage(std::uint8_t charset) {
     static constexpr std::pair<std::uint8_t, std::uint16_t> kSets[] = {
-        {128, 932}, {129, 949}, {130, 1361}, {134, 936}, {136, 950}, {161, 1253}, {162, 1254},
-        {163, 1258}, {177, 1255}, {178, 1256}, {186, 1257}, {204, 1251}, {222, 874}, {238, 1250}};
+        {128, 932},  {129, 949},  {130, 1361}, {134, 936},  {136, 950},  {161, 1253}, {162, 1254},
+        {163, 1258}, {177, 1255}, {178, 1256}, {186, 1257}, {204, 1251}, {222, 874},  {238, 1250}};
     for (const auto& [set, cp] : kSets)
         if (set == charset) return cp;
     return 0;

@@ -139,8 +139,7 @@ StringHeader readHeader(SstCursor& cur) {
 }  // namespace
 
 SharedStrings readSst(const Record& sst, bool recordFollows, const std::function<void(std::size_t)>& onSegment) {
-    if (sst.ownLength < 8)
-        throw ReaderError(ReaderFault::InvalidStream, "SST: record shorter than its counts");
+    if (sst.ownLength < 8) throw ReaderError(ReaderFault::InvalidStream, "SST: record shorter than its counts");
     if (sst.data.size() > std::numeric_limits<std::uint32_t>::max())
         throw ReaderError(ReaderFault::InvalidStream, "SST: record larger than a workbook stream can be");
     const std::uint32_t unique = loadU32(sst.data.data() + 4);
@@ -159,8 +158,8 @@ SharedStrings readSst(const Record& sst, bool recordFollows, const std::function
             while (cur.left() > 0) cur.skip(1);
             cur.nextSegment();
         }
-        strings.starts_.push_back({static_cast<std::uint32_t>(cur.position()),
-                                   static_cast<std::uint32_t>(cur.segmentEnd())});
+        strings.starts_.push_back(
+            {static_cast<std::uint32_t>(cur.position()), static_cast<std::uint32_t>(cur.segmentEnd())});
         const StringHeader h = readHeader(cur);
         strings.counts_.push_back(static_cast<std::uint16_t>(h.count));
         if (h.count == 0) continue;

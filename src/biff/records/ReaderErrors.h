@@ -13,11 +13,11 @@
 namespace gridmont::biff {
 
 enum class ReaderFault : std::uint8_t {
-    InvalidStream,    // any malformed or unsupported stream (encrypted, truncated record, ...)
-    SstContinue,      // an SST string continues but the next record is not CONTINUE
-    SstOverrun,       // the SST strings run past the SST and its CONTINUE records
-    SstIndex,         // a LABELSST index past the shared string list
-    FormulaStack,     // an operator or function found too few operands
+    InvalidStream,  // any malformed or unsupported stream (encrypted, truncated record, ...)
+    SstContinue,    // an SST string continues but the next record is not CONTINUE
+    SstOverrun,     // the SST strings run past the SST and its CONTINUE records
+    SstIndex,       // a LABELSST index past the shared string list
+    FormulaStack,   // an operator or function found too few operands
 };
 
 // The fixed message of a fault.

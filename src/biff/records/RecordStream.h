@@ -15,10 +15,10 @@ namespace gridmont::biff {
 
 struct Record {
     std::uint16_t id = 0;
-    std::size_t offset = 0;                // stream position of the record header
-    std::size_t ownLength = 0;             // data length of the first piece
-    std::span<const std::uint8_t> data;    // effective data, CONTINUE headers included
-    bool cut = false;                      // a length field ran past the end of the stream
+    std::size_t offset = 0;              // stream position of the record header
+    std::size_t ownLength = 0;           // data length of the first piece
+    std::span<const std::uint8_t> data;  // effective data, CONTINUE headers included
+    bool cut = false;                    // a length field ran past the end of the stream
 };
 
 class RecordStream {

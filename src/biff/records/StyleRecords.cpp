@@ -62,7 +62,9 @@ void setOldFillAndBorders(CellStyleRecord& x, unsigned fill, std::uint32_t borde
 
 }  // namespace
 
-std::uint16_t fontColour(unsigned biffColour) { return biffColour == 0 || biffColour == 0x7FFF ? kWindowColour : oldColour(biffColour); }
+std::uint16_t fontColour(unsigned biffColour) {
+    return biffColour == 0 || biffColour == 0x7FFF ? kWindowColour : oldColour(biffColour);
+}
 
 FontRecord readOldFont(std::span<const std::uint8_t> data, int version, CodePageDecoder& decoder) {
     ByteReader r(data);
@@ -147,7 +149,8 @@ CellStyleRecord readOldXf(std::span<const std::uint8_t> data, int version, const
         if (x.fillStyle == 0) std::swap(x.fillForeColor, x.fillBackColor);
     }
     const unsigned styles[4] = {(sides >> 3) & 0x07, sides & 0x07, (sides >> 6) & 0x07, (fillBottom >> 22) & 0x07};
-    const unsigned colours[4] = {(sides >> 16) & 0x7F, (sides >> 9) & 0x7F, (sides >> 23) & 0x7F, (fillBottom >> 25) & 0x7F};
+    const unsigned colours[4] = {(sides >> 16) & 0x7F, (sides >> 9) & 0x7F, (sides >> 23) & 0x7F,
+                                 (fillBottom >> 25) & 0x7F};
     for (int i = 0; i < 4; ++i) {
         x.borders[i].style = static_cast<std::uint8_t>(styles[i]);
         x.borders[i].color = colours[i] == 0 ? kWindowColour : oldColour(colours[i]);

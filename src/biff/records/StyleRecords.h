@@ -43,7 +43,7 @@ struct BorderRecord {
 };
 
 struct CellStyleRecord {
-    std::uint16_t format = 0;  // the FORMAT index (0..49 built in)
+    std::uint16_t format = 0;    // the FORMAT index (0..49 built in)
     std::uint8_t horzAlign = 0;  // 0 general, 1 left, 2 centre, 3 right, 4 fill, 5 justify
     std::uint8_t vertAlign = 0;  // 0 top, 1 centre, 2 bottom, 3 justify (4..7 passed on)
     bool wordBreak = false;

@@ -41,39 +41,32 @@ void writeCells(TcxExcelFileWriter& w, const IcxBookSheet& sheet, int i, const S
         const TcxSSCellStyleRec& style = cell.Style ? *cell.Style : sheet.cellStyle(cell.Col, cell.Row);
         w.UseCellStyle(style);
         switch (cell.Kind) {
-            case TcxSSCellKind::Text:
-                if (cell.SourceText != TcxSSCellRec::kNoSourceText)
-                    w.WriteCellSourceText(i, cell.Col, cell.Row, *sourceTexts, cell.SourceText);
-                else
-                    // A view of the book's own text, which stays put while
-                    // the book is saved: the writer need not copy it.
-                    w.WriteCellText(i, cell.Col, cell.Row, cell.Text);
-                break;
-            case TcxSSCellKind::Number:
-                w.WriteCellValue(i, cell.Col, cell.Row, cell.Number);
-                break;
-            case TcxSSCellKind::Boolean:
-                w.WriteCellBoolean(i, cell.Col, cell.Row, cell.Boolean);
-                break;
-            case TcxSSCellKind::Error:
-                w.WriteCellError(i, cell.Col, cell.Row, cell.Error);
-                break;
-            case TcxSSCellKind::Formula: {
-                const std::vector<std::uint8_t> tokens = sheet.formulaTokens(cell.FormulaId);
-                if (!tokens.empty()) {
-                    w.WriteFormula(i, cell.Col, cell.Row, tokens, sheet.cellValue(cell.Col, cell.Row));
-                } else {
-                    // A formula the engine cannot compile keeps its text,
-                    // copied: the sheet reuses that text's storage.
-                    utf8ToUtf16(cell.Text, text);
-                    w.WriteCellValue(i, cell.Col, cell.Row, text);
-                }
-                break;
+        case TcxSSCellKind::Text:
+            if (cell.SourceText != TcxSSCellRec::kNoSourceText)
+                w.WriteCellSourceText(i, cell.Col, cell.Row, *sourceTexts, cell.SourceText);
+            else
+                // A view of the book's own text, which stays put while
+                // the book is saved: the writer need not copy it.
+                w.WriteCellText(i, cell.Col, cell.Row, cell.Text);
+            break;
+        case TcxSSCellKind::Number: w.WriteCellValue(i, cell.Col, cell.Row, cell.Number); break;
+        case TcxSSCellKind::Boolean: w.WriteCellBoolean(i, cell.Col, cell.Row, cell.Boolean); break;
+        case TcxSSCellKind::Error: w.WriteCellError(i, cell.Col, cell.Row, cell.Error); break;
+        case TcxSSCellKind::Formula: {
+            const std::vector<std::uint8_t> tokens = sheet.formulaTokens(cell.FormulaId);
+            if (!tokens.empty()) {
+                w.WriteFormula(i, cell.Col, cell.Row, tokens, sheet.cellValue(cell.Col, cell.Row));
+            } else {
+                // A formula the engine cannot compile keeps its text,
+                // copied: the sheet reuses that text's storage.
+                utf8ToUtf16(cell.Text, text);
+                w.WriteCellValue(i, cell.Col, cell.Row, text);
             }
+            break;
+        }
         }
     });
 }
-
 
 }  // namespace
 
@@ -116,8 +109,7 @@ BookLoadResult TcxExcelWriterFormat::loadShared(IcxSpreadSheetBook& book, std::s
     return loader_->loadShared(book, std::move(owner), bytes, progress);
 }
 
-void TcxExcelWriterFormat::save(const IcxSpreadSheetBook& book, std::ostream& out,
-                                const TcxProgressEvent& progress) {
+void TcxExcelWriterFormat::save(const IcxSpreadSheetBook& book, std::ostream& out, const TcxProgressEvent& progress) {
     WriteBook(book, out, progress, pixelsPerInch_);
 }
 

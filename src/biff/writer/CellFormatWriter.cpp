@@ -1,7 +1,7 @@
 #include "biff/writer/CellFormatWriter.h"
 
-#include "common/Utf8.h"
 #include "common/LittleEndian.h"
+#include "common/Utf8.h"
 
 #include <algorithm>
 
@@ -10,13 +10,12 @@ namespace gridmont::biff {
 namespace {
 
 // TcxSSFillStyle ordinal → BIFF8 fill pattern ([MS-XLS] 2.5.12 FillPattern).
-constexpr std::array<std::uint8_t, 18> kFillPattern = {1,  3,  2,  4,  17, 18, 5,  6,  7,
-                                                       8,  9,  10, 11, 12, 13, 14, 15, 16};
+constexpr std::array<std::uint8_t, 18> kFillPattern = {1, 3, 2, 4, 17, 18, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 
 // [MS-XLS] 2.4.122 FONT: Arial 10 pt, automatic colour.
-constexpr std::array<std::uint8_t, 26> kDefaultFont = {
-    0xC8, 0x00, 0x00, 0x00, 0xFF, 0x7F, 0x90, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x00, 0x05, 0x01, 'A',  0x00, 'r',  0x00, 'i',  0x00, 'a',  0x00, 'l',  0x00};
+constexpr std::array<std::uint8_t, 26> kDefaultFont = {0xC8, 0x00, 0x00, 0x00, 0xFF, 0x7F, 0x90, 0x01, 0x00,
+                                                       0x00, 0x00, 0x00, 0x00, 0x00, 0x05, 0x01, 'A',  0x00,
+                                                       'r',  0x00, 'i',  0x00, 'a',  0x00, 'l',  0x00};
 
 // One of the seventeen default XF records ([MS-XLS] 2.4.353 XF): general
 // alignment at the bottom, no borders, no fill, fill colours 64 and 65.
@@ -25,16 +24,23 @@ struct DefaultXf {
     std::uint8_t usedAttributes;
 };
 constexpr std::array<DefaultXf, 17> kDefaultXfTable = {{
-    {0, 0, 0xFFF5, 0x00},                          // 0  Normal style
-    {1, 0, 0xFFF5, 0xF4}, {1, 0, 0xFFF5, 0xF4},    // 1, 2
-    {2, 0, 0xFFF5, 0xF4}, {2, 0, 0xFFF5, 0xF4},    // 3, 4
-    {0, 0, 0xFFF5, 0xF4}, {0, 0, 0xFFF5, 0xF4},    // 5 … 14
-    {0, 0, 0xFFF5, 0xF4}, {0, 0, 0xFFF5, 0xF4},
-    {0, 0, 0xFFF5, 0xF4}, {0, 0, 0xFFF5, 0xF4},
-    {0, 0, 0xFFF5, 0xF4}, {0, 0, 0xFFF5, 0xF4},
-    {0, 0, 0xFFF5, 0xF4}, {0, 0, 0xFFF5, 0xF4},
-    {0, 0, 0x0001, 0x00},                          // 15 default cell XF
-    {1, 43, 0xFFF5, 0xF8},                         // 16 Comma style
+    {0, 0, 0xFFF5, 0x00},  // 0  Normal style
+    {1, 0, 0xFFF5, 0xF4},
+    {1, 0, 0xFFF5, 0xF4},  // 1, 2
+    {2, 0, 0xFFF5, 0xF4},
+    {2, 0, 0xFFF5, 0xF4},  // 3, 4
+    {0, 0, 0xFFF5, 0xF4},
+    {0, 0, 0xFFF5, 0xF4},  // 5 … 14
+    {0, 0, 0xFFF5, 0xF4},
+    {0, 0, 0xFFF5, 0xF4},
+    {0, 0, 0xFFF5, 0xF4},
+    {0, 0, 0xFFF5, 0xF4},
+    {0, 0, 0xFFF5, 0xF4},
+    {0, 0, 0xFFF5, 0xF4},
+    {0, 0, 0xFFF5, 0xF4},
+    {0, 0, 0xFFF5, 0xF4},
+    {0, 0, 0x0001, 0x00},   // 15 default cell XF
+    {1, 43, 0xFFF5, 0xF8},  // 16 Comma style
 }};
 
 TcxCellFormatWriter::XfBytes defaultXf(const DefaultXf& d) {
@@ -101,8 +107,7 @@ std::uint16_t TcxCellFormatWriter::AddFont(const TcxSSFontRec& font) {
 }
 
 // [MS-XLS] 2.4.353 XF (cell XF) from the book's cell style record.
-TcxCellFormatWriter::XfBytes TcxCellFormatWriter::buildXf(const TcxSSCellStyleRec& s,
-                                                          std::uint16_t fontIndex) {
+TcxCellFormatWriter::XfBytes TcxCellFormatWriter::buildXf(const TcxSSCellStyleRec& s, std::uint16_t fontIndex) {
     XfBytes x = defaultXf(kDefaultXfTable[15]);
     storeU16(x.data() + 0, fontIndex);
     storeU16(x.data() + 2, s.Format);

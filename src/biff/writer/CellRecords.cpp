@@ -2,9 +2,9 @@
 // STRING. [MS-XLS] 2.4.20, 2.4.180, 2.4.148, 2.4.149, 2.4.24, 2.4.127, 2.4.268.
 #include "biff/records/RecordIds.h"
 #include "biff/writer/ExcelFileWriter.h"
-#include "common/Utf8.h"
 #include "biff/writer/WriterErrors.h"
 #include "common/LittleEndian.h"
+#include "common/Utf8.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -50,10 +50,9 @@ void TcxExcelFileWriter::UpdateDimensions(TcxSheetNode& s, int column, int row) 
 }
 
 // Appends a cell record (row, column, current XF, then `length` − 6 bytes).
-std::uint8_t* TcxExcelFileWriter::cellRecord(TcxRecordChain& chain, std::uint16_t id, std::size_t length,
-                                             int column, int row) {
-    if (!isSheetCell(column, row))
-        throw std::out_of_range("cell outside the BIFF8 grid: " + cellName(column, row));
+std::uint8_t* TcxExcelFileWriter::cellRecord(TcxRecordChain& chain, std::uint16_t id, std::size_t length, int column,
+                                             int row) {
+    if (!isSheetCell(column, row)) throw std::out_of_range("cell outside the BIFF8 grid: " + cellName(column, row));
     std::uint8_t* d = chain.append(id, length);
     storeU16(d + 0, static_cast<std::uint16_t>(row));
     storeU16(d + 2, static_cast<std::uint16_t>(column));
@@ -137,34 +136,31 @@ void TcxExcelFileWriter::WriteCellError(int sheetIndex, int column, int row, Err
 
 // FORMULA: the cached result is the book's value (a text result is followed
 // by its STRING record); always calculate, calculate on load.
-void TcxExcelFileWriter::WriteFormula(int sheetIndex, int column, int row,
-                                      std::span<const std::uint8_t> tokens, const Value& cached) {
+void TcxExcelFileWriter::WriteFormula(int sheetIndex, int column, int row, std::span<const std::uint8_t> tokens,
+                                      const Value& cached) {
     TcxSheetNode& s = SelectSheet(sheetIndex);
     if (tokens.size() > kMaxFormulaTokens)
         throw EcxWorkbookLimit(WriterLimit::FormulaLength, cellLabel(s, column, row), std::to_string(tokens.size()));
     std::uint8_t* d = cellRecord(s.formulas, rid::kFormula, 22 + tokens.size(), column, row);
     std::u16string text;
     switch (cached.kind()) {
-        case Value::Kind::Number:
-            storeF64(d + 6, cached.number());
-            break;
-        case Value::Kind::Text:
-            text = utf8ToUtf16(cached.text());
-            d[6] = text.empty() ? 3 : 0;
-            storeU16(d + 12, 0xFFFF);
-            break;
-        case Value::Kind::Bool:
-            d[6] = 1;
-            d[8] = cached.boolean() ? 1 : 0;
-            storeU16(d + 12, 0xFFFF);
-            break;
-        case Value::Kind::Error:
-            d[6] = 2;
-            d[8] = static_cast<std::uint8_t>(cached.error());
-            storeU16(d + 12, 0xFFFF);
-            break;
-        case Value::Kind::Empty:
-            break;  // 0.0, as when nothing was calculated
+    case Value::Kind::Number: storeF64(d + 6, cached.number()); break;
+    case Value::Kind::Text:
+        text = utf8ToUtf16(cached.text());
+        d[6] = text.empty() ? 3 : 0;
+        storeU16(d + 12, 0xFFFF);
+        break;
+    case Value::Kind::Bool:
+        d[6] = 1;
+        d[8] = cached.boolean() ? 1 : 0;
+        storeU16(d + 12, 0xFFFF);
+        break;
+    case Value::Kind::Error:
+        d[6] = 2;
+        d[8] = static_cast<std::uint8_t>(cached.error());
+        storeU16(d + 12, 0xFFFF);
+        break;
+    case Value::Kind::Empty: break;  // 0.0, as when nothing was calculated
     }
     storeU16(d + 14, 0x0003);
     storeU16(d + 20, static_cast<std::uint16_t>(tokens.size()));

@@ -41,7 +41,7 @@ struct TcxSheetNode {
     std::uint16_t index = 0;
     std::u16string name;
     bool showGridLines = true;
-    std::uint8_t visibility = 0;  // BOUNDSHEET hsState: 0 visible, 1 hidden
+    std::uint8_t visibility = 0;     // BOUNDSHEET hsState: 0 visible, 1 hidden
     std::uint32_t lastRowPlus1 = 0;  // DIMENSIONS
     std::uint16_t lastColumnPlus1 = 0;
     std::uint32_t streamPosition = 0;  // of its BOF, set by WriteWorkbook
@@ -126,8 +126,7 @@ public:
 private:
     TcxSheetNode& SelectSheet(int sheetIndex);
     void UpdateDimensions(TcxSheetNode& s, int column, int row);
-    std::uint8_t* cellRecord(TcxRecordChain& chain, std::uint16_t id, std::size_t length, int column,
-                             int row);
+    std::uint8_t* cellRecord(TcxRecordChain& chain, std::uint16_t id, std::size_t length, int column, int row);
     TcxRecordChain BuildGlobals() const;
     std::uint16_t activeSheet() const;
 

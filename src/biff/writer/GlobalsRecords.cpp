@@ -1,11 +1,11 @@
 // The workbook globals substream, written in one function that lists its
 // records in order. [MS-XLS] 2.1.7.20.1 Globals substream.
+#include "biff/writer/GlobalsRecords.h"
 #include "biff/records/RecordIds.h"
 #include "biff/writer/ExcelFileWriter.h"
-#include "biff/writer/GlobalsRecords.h"
-#include "common/Utf8.h"
 #include "biff/writer/WriterErrors.h"
 #include "common/LittleEndian.h"
+#include "common/Utf8.h"
 
 #include <algorithm>
 
@@ -39,7 +39,7 @@ void writeWindow1(TcxRecordChain& c, std::uint16_t active) {
     storeU16(d + 8, 0x0038);
     storeU16(d + 10, active);  // active sheet
     storeU16(d + 12, active);  // first visible tab
-    storeU16(d + 14, 1);  // selected tabs
+    storeU16(d + 14, 1);       // selected tabs
     storeU16(d + 16, 600);
 }
 
@@ -60,8 +60,7 @@ void writeStyles(TcxRecordChain& c) {
         std::uint16_t xf;
         std::uint8_t builtIn;
     };
-    constexpr Style kStyles[] = {{0x8010, 3}, {0x8011, 6}, {0x8012, 4},
-                                 {0x8013, 7}, {0x8000, 0}, {0x8014, 5}};
+    constexpr Style kStyles[] = {{0x8010, 3}, {0x8011, 6}, {0x8012, 4}, {0x8013, 7}, {0x8000, 0}, {0x8014, 5}};
     for (const Style& s : kStyles) {
         std::uint8_t* d = c.append(rid::kStyle, 4);
         storeU16(d, s.xf);
@@ -211,8 +210,6 @@ void TcxExcelFileWriter::AddFormat(std::uint16_t index, std::string_view code) {
     }
 }
 
-void TcxExcelFileWriter::AddName(const TcxNameSpec& definition) {
-    writeName(globalsTail_, definition, sheetCount_);
-}
+void TcxExcelFileWriter::AddName(const TcxNameSpec& definition) { writeName(globalsTail_, definition, sheetCount_); }
 
 }  // namespace gridmont::biff

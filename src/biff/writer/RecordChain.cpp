@@ -17,7 +17,8 @@ std::uint8_t* TcxRecordChain::append(std::uint16_t identifier, std::size_t lengt
     if (length > kMaxRecordData) throw std::length_error("BIFF record longer than 8224 bytes");
     const std::size_t need = 4 + length;
     if (blocks_.empty() || blocks_.back().capacity - blocks_.back().used < need) {
-        const std::size_t cap = std::max(nextBlockSize(blocks_.empty() ? 0 : blocks_.back().capacity, kFirstBlock), need);
+        const std::size_t cap =
+            std::max(nextBlockSize(blocks_.empty() ? 0 : blocks_.back().capacity, kFirstBlock), need);
         blocks_.push_back({allocateBlock(cap), 0, cap});
     }
     Block& b = blocks_.back();

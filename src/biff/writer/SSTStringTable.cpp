@@ -332,8 +332,7 @@ void TSSTStringTable::WriteRecords(std::ostream& out, std::uint32_t sstOffset) {
         std::size_t done = 0;
         for (;;) {
             const std::size_t piece = std::min<std::size_t>(e.chars - done, (blocks_[current].length - used) / 2);
-            if (stored)
-                std::memcpy(data + used, stored + 2 * done, 2 * piece);
+            if (stored) std::memcpy(data + used, stored + 2 * done, 2 * piece);
             else
                 for (std::size_t k = 0; k < piece; ++k) storeU16(data + used + 2 * k, chars[done + k]);
             used += 2 * piece;

@@ -38,10 +38,10 @@ public:
 
     // One SST or CONTINUE record as it will be written.
     struct Block {
-        std::uint16_t stringsBegun = 0;     // strings whose header lies in this block
+        std::uint16_t stringsBegun = 0;  // strings whose header lies in this block
         std::uint16_t firstStringOffset = 0;
-        std::uint16_t identifier = 0;       // 0x00FC for block 0, 0x003C after
-        std::uint16_t length = 0;           // data length
+        std::uint16_t identifier = 0;  // 0x00FC for block 0, 0x003C after
+        std::uint16_t length = 0;      // data length
     };
     // Where a string's characters come from.
     enum class Origin : std::uint8_t {
@@ -52,10 +52,10 @@ public:
     // One distinct string: its text and where its header lies.
     struct Entry {
         const char* utf8 = nullptr;
-        std::uint32_t size = 0;   // Utf8: its bytes; otherwise the source text's index
+        std::uint32_t size = 0;  // Utf8: its bytes; otherwise the source text's index
         std::uint32_t block = 0;
-        std::uint16_t chars = 0;  // UTF-16 units written (at most kMaxChars)
-        std::uint16_t offset = 0; // offset of the header in the block's data
+        std::uint16_t chars = 0;   // UTF-16 units written (at most kMaxChars)
+        std::uint16_t offset = 0;  // offset of the header in the block's data
         Origin origin = Origin::Utf8;
         std::string_view text() const { return {utf8, size}; }  // Utf8 only
     };
@@ -125,8 +125,8 @@ private:
     const SourceTexts* source_ = nullptr;
     // Per source text: 1 + its string index, 0 when not added.
     ZeroedArray<std::uint32_t> sourceStrings_;
-    std::u16string units_;           // scratch: a text being added
-    mutable std::u16string compare_; // scratch: a stored string being compared
+    std::u16string units_;                    // scratch: a text being added
+    mutable std::u16string compare_;          // scratch: a stored string being compared
     std::vector<SourceTexts::Piece> pieces_;  // scratch: a source text's pieces
     std::vector<Block> blocks_;
     std::vector<Entry, LargeAllocator<Entry>> strings_;

@@ -2,9 +2,9 @@
 // ranges. [MS-XLS] 2.1.7.20.5 Worksheet substream.
 #include "biff/records/RecordIds.h"
 #include "biff/writer/ExcelFileWriter.h"
-#include "common/Utf8.h"
 #include "biff/writer/WriterErrors.h"
 #include "common/LittleEndian.h"
+#include "common/Utf8.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,7 +34,9 @@ void TcxExcelFileWriter::AddSheet(std::u16string_view name, bool showGridLines, 
     if (name.size() > kMaxNameLength)
         throw EcxWorkbookLimit(WriterLimit::SheetNameLength, utf16ToUtf8(name), std::to_string(name.size()));
     if (sheets_.size() >= static_cast<std::size_t>(kMaxSheets))
-        throw EcxWorkbookLimit(WriterLimit::TooManySheets, std::to_string(std::max<std::size_t>(sheets_.size() + 1, static_cast<std::size_t>(sheetCount_))));
+        throw EcxWorkbookLimit(
+            WriterLimit::TooManySheets,
+            std::to_string(std::max<std::size_t>(sheets_.size() + 1, static_cast<std::size_t>(sheetCount_))));
     auto s = std::make_unique<TcxSheetNode>();
     s->index = static_cast<std::uint16_t>(sheets_.size());
     s->name = name;
@@ -45,9 +47,7 @@ void TcxExcelFileWriter::AddSheet(std::u16string_view name, bool showGridLines, 
     sheets_.push_back(std::move(s));
 }
 
-std::uint16_t TcxExcelFileWriter::defColWidthChars(int widthPixels) const {
-    return roundSize(widthPixels / 8.38, 255);
-}
+std::uint16_t TcxExcelFileWriter::defColWidthChars(int widthPixels) const { return roundSize(widthPixels / 8.38, 255); }
 std::uint16_t TcxExcelFileWriter::colInfoWidth(int widthPixels) const {
     return roundSize(widthPixels * 36.6 / scale_, 0xFFFF);
 }
@@ -83,8 +83,7 @@ void TcxExcelFileWriter::SetDefaultRowHeight(int sheetIndex, int heightPixels) {
 }
 
 // [MS-XLS] 2.4.53 COLINFO for one column, written with 11 data bytes.
-void TcxExcelFileWriter::SetColumnInfo(int sheetIndex, int column, bool hidden, bool lockDiffers,
-                                       int widthPixels) {
+void TcxExcelFileWriter::SetColumnInfo(int sheetIndex, int column, bool hidden, bool lockDiffers, int widthPixels) {
     std::uint8_t* d = SelectSheet(sheetIndex).chain.append(rid::kColInfo, 11);
     storeU16(d + 0, static_cast<std::uint16_t>(column));
     storeU16(d + 2, static_cast<std::uint16_t>(column));

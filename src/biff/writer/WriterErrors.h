@@ -31,8 +31,7 @@ inline constexpr std::size_t kMaxFormulaTokens = 8224 - 22;
 inline constexpr std::size_t kMaxFormatLength = (8224 - 5) / 2;
 
 // The message of a limit; %1 and %2 are replaced by the arguments.
-std::string limitMessage(WriterLimit limit, const std::string& arg1 = {},
-                         const std::string& arg2 = {});
+std::string limitMessage(WriterLimit limit, const std::string& arg1 = {}, const std::string& arg2 = {});
 
 class EcxWorkbookLimit : public Error {
 public:

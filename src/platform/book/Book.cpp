@@ -1,13 +1,13 @@
 #include "platform/book/Book.h"
 
+#include "common/AtomicSave.h"
+#include "common/Error.h"
+#include "common/MappedFile.h"
 #include "common/MessageText.h"
 #include "platform/book/BookCore.h"
 #include "platform/book/Clipboard.h"
 #include "platform/book/Commands.h"
 #include "platform/book/NumberFormat.h"
-#include "common/AtomicSave.h"
-#include "common/MappedFile.h"
-#include "common/Error.h"
 
 #include <algorithm>
 #include <optional>
@@ -19,13 +19,12 @@ namespace gridmont {
 namespace {
 // [MS-XLS] 2.5.161 the default BIFF8 palette (colour indexes 8..63), as RGB.
 constexpr std::array<std::uint32_t, 56> kDefaultRgb{
-    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF,
-    0x800000, 0x008000, 0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080,
-    0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF, 0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF,
-    0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000, 0x008080, 0x0000FF,
-    0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99,
-    0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696,
-    0x003366, 0x339966, 0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333,
+    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF, 0x800000, 0x008000,
+    0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080, 0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF,
+    0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF, 0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000,
+    0x008080, 0x0000FF, 0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99,
+    0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696, 0x003366, 0x339966,
+    0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333,
 };
 
 TcxSSPalette makeDefaultPalette() {
@@ -73,9 +72,7 @@ const TcxSSPalette& defaultPalette() {
 
 struct TcxSpreadSheetBook::Impl : BookCore {};
 
-TcxSpreadSheetBook::TcxSpreadSheetBook() : d_(std::make_unique<Impl>()) {
-    d_->addSheet("Sheet1", false);
-}
+TcxSpreadSheetBook::TcxSpreadSheetBook() : d_(std::make_unique<Impl>()) { d_->addSheet("Sheet1", false); }
 
 TcxSpreadSheetBook::~TcxSpreadSheetBook() = default;
 
@@ -152,10 +149,8 @@ void TcxSpreadSheetBook::loadFromBytes(std::span<const std::uint8_t> bytes, IcxB
     d.engine->recalculateAll();
     d.undo.clear();
     relay(100);
-    if (d.updateLevel > 0)
-        d.changedInUpdate = true;
-    else
-        d.notify({BookChange::Kind::Reset, -1, {}});
+    if (d.updateLevel > 0) d.changedInUpdate = true;
+    else d.notify({BookChange::Kind::Reset, -1, {}});
 }
 
 void TcxSpreadSheetBook::saveToStream(std::ostream& out, IcxBookFormat& format) {
@@ -333,7 +328,9 @@ std::string TcxSpreadSheetBook::editText(int sheet, int col, int row) const {
     }
 }
 
-Value TcxSpreadSheetBook::cellValue(int sheet, int col, int row) const { return d_->sheetAt(sheet).cellValue(col, row); }
+Value TcxSpreadSheetBook::cellValue(int sheet, int col, int row) const {
+    return d_->sheetAt(sheet).cellValue(col, row);
+}
 
 // --- selection -------------------------------------------------------------------
 
@@ -468,10 +465,8 @@ int TcxSpreadSheetBook::addSheet(std::string_view name, bool macroSheet) {
 void TcxSpreadSheetBook::defineName(std::string_view name, int sheet, const CellRange& area) {
     TcxSSNameDefinition def{std::string(name), sheet, normalized(area), 0};
     const int existing = d_->nameIndex(name);
-    if (existing >= 0)
-        d_->names[existing] = std::move(def);
-    else
-        d_->names.push_back(std::move(def));
+    if (existing >= 0) d_->names[existing] = std::move(def);
+    else d_->names.push_back(std::move(def));
 }
 
 void TcxSpreadSheetBook::setProtected(bool on) { d_->bookProtected = on; }
@@ -485,7 +480,9 @@ void TcxSpreadSheetBook::setPalette(const TcxSSPalette& palette) { d_->palette =
 void TcxSpreadSheetBook::setSheetVisible(int sheet, bool visible) { d_->sheetAt(sheet).setVisible(visible); }
 
 void TcxSpreadSheetBook::setDate1904(bool on) { d_->date1904 = on; }
-void TcxSpreadSheetBook::setSourceTexts(std::shared_ptr<const SourceTexts> texts) { d_->sourceTexts = std::move(texts); }
+void TcxSpreadSheetBook::setSourceTexts(std::shared_ptr<const SourceTexts> texts) {
+    d_->sourceTexts = std::move(texts);
+}
 const SourceTexts* TcxSpreadSheetBook::sourceTexts() const { return d_->sourceTexts.get(); }
 TcxSSStyleCache& TcxSpreadSheetBook::styles() { return d_->styles; }
 const TcxSSStyleCache& TcxSpreadSheetBook::styles() const { return d_->styles; }

@@ -13,8 +13,8 @@
 #pragma once
 
 #include "platform/book/BookTypes.h"
-#include "platform/book/formula/Locale.h"
 #include "platform/book/StyleCache.h"
+#include "platform/book/formula/Locale.h"
 #include "platform/book/numberformat/FormatTable.h"
 
 #include <array>
@@ -105,8 +105,8 @@ public:
     virtual bool showFormulas() const = 0;
     virtual bool showGridLines() const = 0;
     virtual bool showHeaders() const = 0;
-    virtual int defaultColumnWidth() const = 0;  // pixels
-    virtual int defaultRowHeight() const = 0;    // pixels
+    virtual int defaultColumnWidth() const = 0;      // pixels
+    virtual int defaultRowHeight() const = 0;        // pixels
     virtual std::pair<int, int> extent() const = 0;  // columns, rows
     virtual CellRange selection() const = 0;
 
@@ -191,7 +191,7 @@ public:
 
 // What a load reports besides failure.
 struct BookLoadResult {
-    std::vector<std::string> warnings;   // non-fatal problems, for the log
+    std::vector<std::string> warnings;  // non-fatal problems, for the log
 };
 
 // A file format the book loads and saves through (the BIFF8 reader/writer).
@@ -213,8 +213,7 @@ public:
         return load(book, bytes, progress);
     }
     // Writes the whole book to `out`. Throws on failure.
-    virtual void save(const IcxSpreadSheetBook& book, std::ostream& out,
-                      const TcxProgressEvent& progress) = 0;
+    virtual void save(const IcxSpreadSheetBook& book, std::ostream& out, const TcxProgressEvent& progress) = 0;
 };
 
 // Insert/delete modes: ShiftMode of the formula engine (0 shift
@@ -232,8 +231,8 @@ inline constexpr std::string_view kClipboardCellsMime = "application/x-gridmont-
 // What the cell-format dialog changes: every set field is applied to each
 // selected cell's style, the rest of the style stays.
 struct TcxCellFormatChange {
-    std::optional<std::uint16_t> format;      // a format index of the book
-    std::optional<std::string> formatCode;    // or a code: the book finds or adds its index
+    std::optional<std::uint16_t> format;    // a format index of the book
+    std::optional<std::string> formatCode;  // or a code: the book finds or adds its index
 
     std::optional<TcxHorzTextAlign> horzTextAlign;
     std::optional<TcxVertTextAlign> vertTextAlign;
@@ -361,7 +360,7 @@ public:
 
     // --- settings -------------------------------------------------------------
     // Separators come from the program-wide setting (currentLocale()).
-    TcxSSFontRec defaultCellFont;                              // "MS Sans Serif" 10 pt
+    TcxSSFontRec defaultCellFont;  // "MS Sans Serif" 10 pt
     TcxSSFontRec headerFont{"Arial", kColorWindowText, 0, 1, 10};
     int rowHeaderWidth = 40;
 

@@ -24,9 +24,7 @@ TcxBookSheet& BookCore::sheetAt(int index) {
     return *sheets[index];
 }
 
-const TcxBookSheet& BookCore::sheetAt(int index) const {
-    return const_cast<BookCore*>(this)->sheetAt(index);
-}
+const TcxBookSheet& BookCore::sheetAt(int index) const { return const_cast<BookCore*>(this)->sheetAt(index); }
 
 int BookCore::addSheet(std::string name, bool macro) {
     const int index = static_cast<int>(sheets.size());

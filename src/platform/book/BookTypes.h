@@ -23,17 +23,44 @@ enum class TcxVertTextAlign : std::uint8_t { vaTop, vaCenter, vaBottom, vaJustif
 // Fill styles in the book's order; the BIFF8 pattern of each is in
 // fillPatternOf()/fillStyleOfPattern() (StyleCache.h).
 enum class TcxSSFillStyle : std::uint8_t {
-    fsSolid, fsGray75, fsGray50, fsGray25, fsGray12, fsGray6, fsHorzStrip, fsVertStrip,
-    fsRevDiagonalStrip, fsDiagonalStrip, fsDiagCrossHatch, fsThickCrossHatch, fsThinHorzStrip,
-    fsThinVertStrip, fsThinRevDiagonalStrip, fsThinDiagonalStrip, fsThinDiagCrossHatch,
+    fsSolid,
+    fsGray75,
+    fsGray50,
+    fsGray25,
+    fsGray12,
+    fsGray6,
+    fsHorzStrip,
+    fsVertStrip,
+    fsRevDiagonalStrip,
+    fsDiagonalStrip,
+    fsDiagCrossHatch,
+    fsThickCrossHatch,
+    fsThinHorzStrip,
+    fsThinVertStrip,
+    fsThinRevDiagonalStrip,
+    fsThinDiagonalStrip,
+    fsThinDiagCrossHatch,
     fsThinThickCrossHatch,
 };
 
 // Ordinals 0..13 equal the BIFF8 border line styles; lsNone (14) means "no
 // border drawn" and is written as 0.
 enum class TcxSSEdgeLineStyle : std::uint8_t {
-    lsDefault, lsThin, lsMedium, lsDashed, lsDotted, lsThick, lsDouble, lsHair, lsMediumDashed,
-    lsDashDot, lsMediumDashDot, lsDashDotDot, lsMediumDashDotDot, lsSlantedDashDot, lsNone,
+    lsDefault,
+    lsThin,
+    lsMedium,
+    lsDashed,
+    lsDotted,
+    lsThick,
+    lsDouble,
+    lsHair,
+    lsMediumDashed,
+    lsDashDot,
+    lsMediumDashDot,
+    lsDashDotDot,
+    lsMediumDashDotDot,
+    lsSlantedDashDot,
+    lsNone,
 };
 
 // Colour numbers index the 56-entry palette (0..55); 56 is the system
@@ -139,10 +166,10 @@ struct TcxSSCellRec {
     std::string_view Text;
     const TcxSSCellStyleRec* Style = nullptr;
     TcxSSCellKind Kind = TcxSSCellKind::Text;
-    double Number = 0;                         // Number cells
-    bool Boolean = false;                      // Boolean cells
-    ErrorValue Error = ErrorValue::Null;       // Error cells
-    std::uint32_t FormulaId = 0;               // Formula cells: handle for formulaTokens()
+    double Number = 0;                    // Number cells
+    bool Boolean = false;                 // Boolean cells
+    ErrorValue Error = ErrorValue::Null;  // Error cells
+    std::uint32_t FormulaId = 0;          // Formula cells: handle for formulaTokens()
     // Text cells from forEachStoredCell whose text is undecoded: its index in
     // the book's source texts (Text is then empty).
     std::uint32_t SourceText = kNoSourceText;
@@ -154,15 +181,15 @@ using TcxProgressEvent = std::function<void(const void* sender, std::uint8_t per
 
 // The book's failures. Texts are fixed; see bookErrorText().
 enum class BookErrorCode {
-    InvalidFileName,        // "Invalid file %1 name"
-    InvalidStreamFormat,    // "Invalid stream format"
-    InvalidPageNumber,      // "Invalid page number"
-    SheetCaptionInvalid,    // "Sheet caption invalid or already exist"
-    ModifiedCellsMerged,    // "Some modified cells are merged"
-    InvalidCellPosition,    // "Invalid cell position"
-    LastSheet,              // "A book must keep at least one sheet"
-    CellsOffSheet,          // "Cannot shift nonblank cells off the sheet"
-    PasswordProtected,      // "The workbook is password-protected"
+    InvalidFileName,      // "Invalid file %1 name"
+    InvalidStreamFormat,  // "Invalid stream format"
+    InvalidPageNumber,    // "Invalid page number"
+    SheetCaptionInvalid,  // "Sheet caption invalid or already exist"
+    ModifiedCellsMerged,  // "Some modified cells are merged"
+    InvalidCellPosition,  // "Invalid cell position"
+    LastSheet,            // "A book must keep at least one sheet"
+    CellsOffSheet,        // "Cannot shift nonblank cells off the sheet"
+    PasswordProtected,    // "The workbook is password-protected"
 };
 
 std::string_view bookErrorText(BookErrorCode code);

@@ -53,7 +53,8 @@ StyleId restyle(BookCore& core, StyleId style, const TcxCellFormatChange& c) {
     if (c.horzTextAlign) rec.HorzTextAlign = *c.horzTextAlign;
     if (c.vertTextAlign) rec.VertTextAlign = *c.vertTextAlign;
     if (c.wordBreak) rec.WordBreak = *c.wordBreak;
-    if (c.locked) rec.Flags = static_cast<std::uint8_t>(*c.locked ? rec.Flags | kStyleLocked : rec.Flags & ~kStyleLocked);
+    if (c.locked)
+        rec.Flags = static_cast<std::uint8_t>(*c.locked ? rec.Flags | kStyleLocked : rec.Flags & ~kStyleLocked);
     if (c.font) rec.Font = core.styles.font(*c.font);
     if (c.fillStyle) rec.FillStyle = *c.fillStyle;
     if (c.fillForeground) rec.FillForeground = *c.fillForeground;
@@ -191,10 +192,10 @@ std::string numberField(double v) {
 // The number format goes by its code, so that cells pasted into another
 // book show as they did.
 void writeStyle(std::ostringstream& o, const TcxSSCellStyleRec& s, const NumberFormatTable& formats) {
-    o << escape(formats.code(s.Format)) << '\t' << int(s.HorzTextAlign) << '\t' << int(s.VertTextAlign) << '\t' << int(s.WordBreak) << '\t'
-      << int(s.Flags) << '\t' << escape(s.Font->Name) << '\t' << s.Font->FontColor << '\t' << int(s.Font->Style)
-      << '\t' << int(s.Font->Charset) << '\t' << int(s.Font->Size) << '\t' << int(s.FillStyle) << '\t'
-      << s.FillForeground << '\t' << s.FillBackground;
+    o << escape(formats.code(s.Format)) << '\t' << int(s.HorzTextAlign) << '\t' << int(s.VertTextAlign) << '\t'
+      << int(s.WordBreak) << '\t' << int(s.Flags) << '\t' << escape(s.Font->Name) << '\t' << s.Font->FontColor << '\t'
+      << int(s.Font->Style) << '\t' << int(s.Font->Charset) << '\t' << int(s.Font->Size) << '\t' << int(s.FillStyle)
+      << '\t' << s.FillForeground << '\t' << s.FillBackground;
     for (const auto& b : s.Borders) o << '\t' << int(b.Style) << '\t' << b.Color;
     o << '\t' << int(s.Rotation);
 }
@@ -281,8 +282,8 @@ TcxClipboardData copyCells(const TcxSpreadSheetBook& book, const BookCore& core,
     }
     data.text = joinClipboardText(rows);
     std::ostringstream o;
-    o << kHeader << '\t' << (r.right - r.left + 1) << '\t' << (r.bottom - r.top + 1) << '\t' << r.left << '\t'
-      << r.top << '\n';
+    o << kHeader << '\t' << (r.right - r.left + 1) << '\t' << (r.bottom - r.top + 1) << '\t' << r.left << '\t' << r.top
+      << '\n';
     for (const PlacedCell& p : s.cellsIn(r)) {
         o << (p.col - r.left) << '\t' << (p.row - r.top) << '\t' << int(p.data.kind) << '\t';
         writeStyle(o, core.styles.style(p.data.style), core.formats);
@@ -323,7 +324,8 @@ std::optional<PastedCells> pasteOwnForm(BookCore& core, const TcxBookSheet& shee
     std::vector<PlacedCell> given;
     while (eol != std::string_view::npos && eol + 1 < cells.size()) {
         const std::size_t next = cells.find('\n', eol + 1);
-        std::string_view line = cells.substr(eol + 1, next == std::string_view::npos ? std::string_view::npos : next - eol - 1);
+        std::string_view line =
+            cells.substr(eol + 1, next == std::string_view::npos ? std::string_view::npos : next - eol - 1);
         eol = next;
         FieldReader r{splitTabs(line)};
         const long long dc = r.num(), dr = r.num(), kind = r.num();
@@ -362,7 +364,8 @@ std::optional<PastedCells> pasteOwnForm(BookCore& core, const TcxBookSheet& shee
     std::unordered_set<long long> covered;
     for (const PlacedCell& g : given) covered.insert(static_cast<long long>(g.col) << 20 | g.row);
     for (const PlacedCell& p : sheet.cellsIn(out.area))
-        if (!covered.count(static_cast<long long>(p.col) << 20 | p.row)) out.after.push_back({p.col, p.row, CellData{}});
+        if (!covered.count(static_cast<long long>(p.col) << 20 | p.row))
+            out.after.push_back({p.col, p.row, CellData{}});
     for (PlacedCell& p : given) out.after.push_back(std::move(p));
     return out;
 }

@@ -24,8 +24,8 @@ struct PastedCells {
 };
 // What pasting `data` with its first cell at (col, row) puts into the sheet;
 // nullopt when there is nothing usable.
-std::optional<PastedCells> pastedCells(TcxSpreadSheetBook& book, BookCore& core, TcxBookSheet& sheet, int col,
-                                       int row, const TcxClipboardData& data);
+std::optional<PastedCells> pastedCells(TcxSpreadSheetBook& book, BookCore& core, TcxBookSheet& sheet, int col, int row,
+                                       const TcxClipboardData& data);
 
 // Tab-separated text <-> rows of fields. Fields holding a tab, a line break or
 // a double quote are quoted with doubled inner quotes, as other spreadsheets do.

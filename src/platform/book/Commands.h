@@ -27,13 +27,12 @@ bool appendCellEdit(BookCore& core, BookCommand* tail, const std::string& text, 
 // Insert or delete over a rectangle with a shift mode. Throws
 // "Some modified cells are merged" or "Cannot shift nonblank cells off the
 // sheet" without changing anything.
-std::unique_ptr<BookCommand> makeShiftCells(BookCore& core, int sheet, CellRange rect, ShiftMode mode,
-                                            bool insert);
+std::unique_ptr<BookCommand> makeShiftCells(BookCore& core, int sheet, CellRange rect, ShiftMode mode, bool insert);
 
 // Merged ranges after an insert/delete (exclusive right/bottom in and out);
 // nullopt when the shift would cut through one of them.
-std::optional<std::vector<CellRange>> shiftMerges(const std::vector<CellRange>& merges, CellRange rect,
-                                                  ShiftMode mode, bool insert);
+std::optional<std::vector<CellRange>> shiftMerges(const std::vector<CellRange>& merges, CellRange rect, ShiftMode mode,
+                                                  bool insert);
 
 // Un-merges the merged ranges overlapping `rect`; nullptr when there are none.
 std::unique_ptr<BookCommand> makeSplitMergedCells(BookCore& core, int sheet, CellRange rect);

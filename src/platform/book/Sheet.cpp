@@ -19,7 +19,7 @@ TcxBookSheet::~TcxBookSheet() = default;
 void TcxBookSheet::check(int col, int row) const {
     if (col < 0 || col >= kSheetColumns || row < 0 || row >= kSheetRows)
         throw ESpreadSheetError::because(BookErrorCode::InvalidCellPosition,
-                                "column " + std::to_string(col) + ", row " + std::to_string(row));
+                                         "column " + std::to_string(col) + ", row " + std::to_string(row));
 }
 
 const TcxBookSheet::Slot* TcxBookSheet::slotAt(int col, int row) const {
@@ -151,7 +151,7 @@ int TcxBookSheet::rowHeight(int row) const {
 
 void TcxBookSheet::mergeRange(const CellRange& r) {
     CellRange c{std::clamp(r.left, 0, kSheetColumns - 1), std::clamp(r.top, 0, kSheetRows - 1),
-               std::clamp(r.right, 0, kSheetColumns - 1), std::clamp(r.bottom, 0, kSheetRows - 1)};
+                std::clamp(r.right, 0, kSheetColumns - 1), std::clamp(r.bottom, 0, kSheetRows - 1)};
     if (c.right < c.left || c.bottom < c.top) return;
     if (c.left == c.right && c.top == c.bottom) return;
     merges_.push_back(c);
@@ -165,9 +165,9 @@ void TcxBookSheet::setDisplayFlags(bool showFormulas, bool showGridLines, bool s
 
 void TcxBookSheet::setSelection(const CellRange& r) {
     CellRange c{std::clamp(std::min(r.left, r.right), 0, kSheetColumns - 1),
-               std::clamp(std::min(r.top, r.bottom), 0, kSheetRows - 1),
-               std::clamp(std::max(r.left, r.right), 0, kSheetColumns - 1),
-               std::clamp(std::max(r.top, r.bottom), 0, kSheetRows - 1)};
+                std::clamp(std::min(r.top, r.bottom), 0, kSheetRows - 1),
+                std::clamp(std::max(r.left, r.right), 0, kSheetColumns - 1),
+                std::clamp(std::max(r.top, r.bottom), 0, kSheetRows - 1)};
     selection_ = c;
 }
 
@@ -347,9 +347,7 @@ TcxSSCellRec TcxBookSheet::recOf(int col, int row, const Slot& s, bool decode) c
 
 void TcxBookSheet::forEachCell(const std::function<void(const TcxSSCellRec&)>& fn) const { walkCells(fn, true); }
 
-void TcxBookSheet::forEachStoredCell(const std::function<void(const TcxSSCellRec&)>& fn) const {
-    walkCells(fn, false);
-}
+void TcxBookSheet::forEachStoredCell(const std::function<void(const TcxSSCellRec&)>& fn) const { walkCells(fn, false); }
 
 void TcxBookSheet::walkCells(const std::function<void(const TcxSSCellRec&)>& fn, bool decode) const {
     for (int c = 0; c < static_cast<int>(columns_.size()); ++c) {

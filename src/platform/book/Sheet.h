@@ -194,7 +194,7 @@ private:
     // column, skipping absent chunks; stops early when fn returns false.
     template <class Fn>
     void forEachSlotIn(const CellRange& r, Fn&& fn) const;
-    void releaseValue(Slot& s);       // frees the slot's pool entry
+    void releaseValue(Slot& s);  // frees the slot's pool entry
     void eraseSlot(int col, int row, bool releaseFormulas = true);
     void check(int col, int row) const;
     // With `decode` false, a source text is reported by its index.

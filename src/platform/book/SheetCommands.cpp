@@ -24,10 +24,8 @@ class AddSheet final : public BookCommand {
 public:
     AddSheet(int index, std::string name) : BookCommand("Add Sheet"), index_(index), name_(std::move(name)) {}
     void redo(BookCore& core) override {
-        if (held_)
-            core.insertSheet(index_, std::move(held_));
-        else
-            core.addSheet(name_, false);
+        if (held_) core.insertSheet(index_, std::move(held_));
+        else core.addSheet(name_, false);
         core.changed({BookChange::Kind::Sheets, index_, {}});
     }
     void undo(BookCore& core) override {

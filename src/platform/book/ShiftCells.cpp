@@ -44,16 +44,12 @@ void applyShift(TcxBookSheet& s, const CellRange& r, ShiftMode mode, bool insert
         }
         break;
     case ShiftMode::Columns:
-        if (insert)
-            s.insertColumns(r.left, w);
-        else
-            s.removeColumns(r.left, w, false);
+        if (insert) s.insertColumns(r.left, w);
+        else s.removeColumns(r.left, w, false);
         break;
     case ShiftMode::Rows:
-        if (insert)
-            s.insertRows(r.top, h);
-        else
-            s.removeRows(r.top, h, false);
+        if (insert) s.insertRows(r.top, h);
+        else s.removeRows(r.top, h, false);
         break;
     }
 }
@@ -145,8 +141,8 @@ private:
 
 }  // namespace
 
-std::optional<std::vector<CellRange>> shiftMerges(const std::vector<CellRange>& merges, CellRange rect,
-                                                  ShiftMode mode, bool insert) {
+std::optional<std::vector<CellRange>> shiftMerges(const std::vector<CellRange>& merges, CellRange rect, ShiftMode mode,
+                                                  bool insert) {
     const bool cols = alongColumns(mode);
     const int limit = (cols ? kSheetColumns : kSheetRows) - 1;
     const Axes r = toAxes(rect, cols);
@@ -195,8 +191,7 @@ std::optional<std::vector<CellRange>> shiftMerges(const std::vector<CellRange>& 
     return out;
 }
 
-std::unique_ptr<BookCommand> makeShiftCells(BookCore& core, int sheet, CellRange rect, ShiftMode mode,
-                                            bool insert) {
+std::unique_ptr<BookCommand> makeShiftCells(BookCore& core, int sheet, CellRange rect, ShiftMode mode, bool insert) {
     TcxBookSheet& s = core.sheetAt(sheet);
     if (mode == ShiftMode::Columns) rect = {rect.left, 0, rect.right, kSheetRows - 1};
     if (mode == ShiftMode::Rows) rect = {0, rect.top, kSheetColumns - 1, rect.bottom};

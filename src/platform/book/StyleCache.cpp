@@ -7,12 +7,9 @@ namespace gridmont {
 
 namespace {
 // [MS-XLS] 2.5.133 FillPattern: the BIFF8 pattern of each TcxSSFillStyle.
-constexpr std::array<std::uint8_t, 18> kFillPatterns{1, 3, 2, 4, 17, 18, 5, 6, 7, 8,
-                                                     9, 10, 11, 12, 13, 14, 15, 16};
+constexpr std::array<std::uint8_t, 18> kFillPatterns{1, 3, 2, 4, 17, 18, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 
-std::size_t mix(std::size_t h, std::size_t v) {
-    return h ^ (v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
-}
+std::size_t mix(std::size_t h, std::size_t v) { return h ^ (v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2)); }
 }  // namespace
 
 std::uint8_t fillPatternOf(TcxSSFillStyle style) {

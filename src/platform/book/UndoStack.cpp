@@ -27,10 +27,8 @@ void UndoStack::endGroup() {
     if (groupLevel_ == 0) return;
     if (--groupLevel_ > 0 || !group_) return;
     std::unique_ptr<CompoundCommand> g = std::move(group_);
-    if (g->size() == 1)
-        done_.push_back(g->takeOnly());
-    else
-        done_.push_back(std::move(g));
+    if (g->size() == 1) done_.push_back(g->takeOnly());
+    else done_.push_back(std::move(g));
 }
 
 std::string UndoStack::undoText() const { return done_.empty() ? std::string() : done_.back()->text(); }

@@ -6,12 +6,10 @@ namespace gridmont::grid {
 
 namespace {
 
-constexpr std::string_view kOpTexts[] = {"=", "<>", "<", "<=", ">", ">=", "contains", "begins with", "is blank",
-                                         "is not blank"};
+constexpr std::string_view kOpTexts[] = {"=",  "<>",       "<",           "<=",       ">",
+                                         ">=", "contains", "begins with", "is blank", "is not blank"};
 
-bool blank(const GridValue& v) {
-    return v.isNull() || (v.kind == ValueKind::Text && v.text.empty());
-}
+bool blank(const GridValue& v) { return v.isNull() || (v.kind == ValueKind::Text && v.text.empty()); }
 
 // Ordering for conditions: texts ignore ASCII case entirely; a number and a
 // text are not comparable (nullopt).
@@ -32,13 +30,9 @@ std::optional<int> conditionOrder(const GridValue& v, const GridValue& operand) 
 
 }  // namespace
 
-std::string_view filterOpText(FilterOp op) {
-    return kOpTexts[static_cast<std::size_t>(op)];
-}
+std::string_view filterOpText(FilterOp op) { return kOpTexts[static_cast<std::size_t>(op)]; }
 
-bool filterOpIsUnary(FilterOp op) {
-    return op == FilterOp::IsBlank || op == FilterOp::IsNotBlank;
-}
+bool filterOpIsUnary(FilterOp op) { return op == FilterOp::IsBlank || op == FilterOp::IsNotBlank; }
 
 bool Condition::matches(const GridValue& v) const {
     const GridValue operandView = operand.view();
@@ -97,8 +91,7 @@ ParsedCondition parseConditionText(std::string_view text, const std::vector<std:
             continue;
         if (best == columns.size() || name.size() > columns[best].size()) best = c;
     }
-    if (best == columns.size())
-        throw Error("No column named at the start of \"" + std::string(text) + "\"");
+    if (best == columns.size()) throw Error("No column named at the start of \"" + std::string(text) + "\"");
     std::string_view rest = text.substr(columns[best].size());
     while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
 

@@ -30,10 +30,9 @@ enum class FilterOp : std::uint8_t {
 // "contains", "begins with", "is blank", "is not blank".
 std::string_view filterOpText(FilterOp op);
 // Every operator, in the order above.
-inline constexpr FilterOp kFilterOps[] = {FilterOp::Equal,   FilterOp::NotEqual,     FilterOp::Less,
-                                          FilterOp::LessEqual, FilterOp::Greater,    FilterOp::GreaterEqual,
-                                          FilterOp::Contains, FilterOp::BeginsWith, FilterOp::IsBlank,
-                                          FilterOp::IsNotBlank};
+inline constexpr FilterOp kFilterOps[] = {
+    FilterOp::Equal,        FilterOp::NotEqual, FilterOp::Less,       FilterOp::LessEqual, FilterOp::Greater,
+    FilterOp::GreaterEqual, FilterOp::Contains, FilterOp::BeginsWith, FilterOp::IsBlank,   FilterOp::IsNotBlank};
 // True for is blank and is not blank, which take no operand.
 bool filterOpIsUnary(FilterOp op);
 

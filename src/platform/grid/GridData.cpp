@@ -30,7 +30,8 @@ void ValueColumn::appendNumber(ValueKind kind, double v) {
 }
 
 void ValueColumn::appendText(std::uint64_t offset, std::uint32_t length) {
-    if (length > kMaxTextLength || offset > kMaxTextOffset) throw Error("The results grid cannot hold texts this large");
+    if (length > kMaxTextLength || offset > kMaxTextOffset)
+        throw Error("The results grid cannot hold texts this large");
     Slot s;
     s.text = offset << 24 | length;
     slots_.push_back(s);

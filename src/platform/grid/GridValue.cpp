@@ -19,9 +19,7 @@ int kindRank(ValueKind k) {
     return 0;
 }
 
-char fold(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
+char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string_view trimmed(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -50,9 +48,7 @@ long long daysFromCivil(long long y, unsigned m, unsigned d) {
     return era * 146097 + static_cast<long long>(doe) - 719468;
 }
 
-bool leapYear(int y) {
-    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-}
+bool leapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
 bool parseDate(std::string_view s, double& serial) {
     int y, m, d;
@@ -84,9 +80,7 @@ bool parseTime(std::string_view s, double& fraction) {
     return true;
 }
 
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A plain decimal number; the integer part may group its digits by threes
 // with commas ("1,234,567.5").
@@ -195,9 +189,7 @@ std::string dateSerialText(double serial) {
     return tables::numberText(serial);
 }
 
-std::string numberDisplay(double v) {
-    return tables::numberText(v);
-}
+std::string numberDisplay(double v) { return tables::numberText(v); }
 
 std::string roundedNumberDisplay(double v) {
     if (!std::isfinite(v)) return tables::numberText(v);

@@ -27,7 +27,9 @@ struct GridValue {
     std::string_view text;
 
     bool isNull() const { return kind == ValueKind::Null; }
-    bool isNumeric() const { return kind == ValueKind::Number || kind == ValueKind::Currency || kind == ValueKind::Date; }
+    bool isNumeric() const {
+        return kind == ValueKind::Number || kind == ValueKind::Currency || kind == ValueKind::Date;
+    }
 
     static GridValue null() { return {}; }
     static GridValue ofNumber(double v) { return {ValueKind::Number, v, {}}; }

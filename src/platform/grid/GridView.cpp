@@ -9,9 +9,7 @@ namespace {
 
 constexpr std::string_view kSummaryNames[] = {"None", "Sum", "Min", "Max", "Count", "Average"};
 
-bool numericType(ColumnType t) {
-    return t == ColumnType::Numeric || t == ColumnType::Currency;
-}
+bool numericType(ColumnType t) { return t == ColumnType::Numeric || t == ColumnType::Currency; }
 
 // A value as the filter box writes it: texts in single quotes.
 std::string filterValueText(const GridValue& v) {
@@ -27,9 +25,7 @@ std::string filterValueText(const GridValue& v) {
 
 }  // namespace
 
-std::string_view summaryKindText(SummaryKind kind) {
-    return kSummaryNames[static_cast<std::size_t>(kind)];
-}
+std::string_view summaryKindText(SummaryKind kind) { return kSummaryNames[static_cast<std::size_t>(kind)]; }
 
 bool summaryApplies(SummaryKind kind, ColumnType type) {
     if (kind == SummaryKind::Sum || kind == SummaryKind::Average) return numericType(type);
@@ -424,9 +420,7 @@ bool GridView::setGroupSummary(std::size_t c, SummaryKind kind) {
     return true;
 }
 
-GridValue GridView::footerSummary(std::size_t c) const {
-    return summaryValue(c, footer_[c]);
-}
+GridValue GridView::footerSummary(std::size_t c) const { return summaryValue(c, footer_[c]); }
 
 GridValue GridView::groupSummary(std::uint32_t group, std::size_t c) const {
     const SummaryColumn& per = groupSummaries_[c];
@@ -569,7 +563,8 @@ std::string GridView::filterText() const {
         const std::string name = "[" + columns_[c].caption + "]";
         if (f.byValues) {
             if (f.values.size() == 1) {
-                part(name + (f.values[0].kind == ValueKind::Null ? " is blank" : " = " + filterValueText(f.values[0].view())));
+                part(name +
+                     (f.values[0].kind == ValueKind::Null ? " is blank" : " = " + filterValueText(f.values[0].view())));
             } else {
                 std::string list = name + " in (";
                 for (std::size_t i = 0; i < f.values.size(); ++i) {
@@ -598,9 +593,7 @@ std::vector<GridValue> GridView::distinctValues(std::size_t c) const {
 
 // --- Lines, groups, search
 
-GridValue GridView::groupKey(std::uint32_t g) const {
-    return value(order_[groups_[g].first], groupColumn(g));
-}
+GridValue GridView::groupKey(std::uint32_t g) const { return value(order_[groups_[g].first], groupColumn(g)); }
 
 std::string GridView::groupRowText(std::uint32_t g) const {
     const GridValue key = groupKey(g);

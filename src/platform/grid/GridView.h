@@ -78,10 +78,10 @@ struct GridLine {
 inline constexpr std::uint32_t kNoGroup = 0xFFFFFFFFu;
 
 struct GroupInfo {
-    std::uint8_t level = 0;      // 0 for the outermost grouping
+    std::uint8_t level = 0;  // 0 for the outermost grouping
     std::uint32_t parent = kNoGroup;
-    std::uint32_t first = 0;     // its first record's position in orderedRecords()
-    std::uint32_t count = 0;     // its records
+    std::uint32_t first = 0;       // its first record's position in orderedRecords()
+    std::uint32_t count = 0;       // its records
     std::uint32_t subtreeEnd = 0;  // the group index after the groups inside it
     bool expanded = false;
 };
@@ -274,7 +274,7 @@ private:
     std::vector<std::uint32_t> order_;
     std::vector<GroupInfo> groups_;
     std::vector<GridLine> lines_;
-    std::vector<SummaryCell> footer_;               // per column
+    std::vector<SummaryCell> footer_;            // per column
     std::vector<SummaryColumn> groupSummaries_;  // per column (empty without a summary)
 
     mutable std::vector<std::vector<std::uint32_t>> ranks_;        // per field, per record

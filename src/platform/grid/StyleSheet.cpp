@@ -15,9 +15,7 @@ constexpr Rgb kNavy{0, 0, 128};
 
 }  // namespace
 
-std::string_view styleElementName(StyleElement element) {
-    return kNames[static_cast<std::size_t>(element)];
-}
+std::string_view styleElementName(StyleElement element) { return kNames[static_cast<std::size_t>(element)]; }
 
 Style Style::overlaid(const Style& over) const {
     Style s = *this;

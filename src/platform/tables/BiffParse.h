@@ -54,9 +54,7 @@ struct Context {
     ProgressTicker* ticker = nullptr;
 
     Context(Workbook& b, const std::string& p) : book(b), path(p) {}
-    FormatClass formatOfXf(std::uint16_t xf) const {
-        return xf < xfFormat.size() ? xfFormat[xf] : FormatClass::Number;
-    }
+    FormatClass formatOfXf(std::uint16_t xf) const { return xf < xfFormat.size() ? xfFormat[xf] : FormatClass::Number; }
     FormatClass formatOfId(std::uint16_t ifmt) const;
     std::uint32_t addString(std::string s) {
         book.strings.push_back(std::move(s));

@@ -118,9 +118,9 @@ bool readCellRecord(Context& ctx, const Record& rec, Worksheet& sheet) {
     const bool old = id < 0x0100 && !(id == rid::kFormula2 && ctx.version >= 5);
     if (id != rid::kString && id != rid::kString2 && id != rid::kIxfe2) {
         // A cell record between FORMULA and its STRING: the string is missing.
-        if (id == rid::kNumber || id == rid::kLabel || id == rid::kLabelSst || id == rid::kRk ||
-            id == rid::kMulRk || id == rid::kBoolErr || id == rid::kFormula3 || id == rid::kFormula4 ||
-            id == rid::kRString || (id <= rid::kFormula2 && id >= rid::kInteger2))
+        if (id == rid::kNumber || id == rid::kLabel || id == rid::kLabelSst || id == rid::kRk || id == rid::kMulRk ||
+            id == rid::kBoolErr || id == rid::kFormula3 || id == rid::kFormula4 || id == rid::kRString ||
+            (id <= rid::kFormula2 && id >= rid::kInteger2))
             ctx.pendingString = false;
     }
     switch (id) {
@@ -154,31 +154,20 @@ bool readCellRecord(Context& ctx, const Record& rec, Worksheet& sheet) {
         return true;
     }
     case rid::kBoolErr2:
-    case rid::kBoolErr:
-        readBoolErr(ctx, r, sheet, old);
-        return true;
+    case rid::kBoolErr: readBoolErr(ctx, r, sheet, old); return true;
     case rid::kRk: {
         CellRecord c = readHeader(ctx, r, false);
         addNumber(sheet, c, biff::rkValue(r.u32()));
         return true;
     }
-    case rid::kMulRk:
-        readMulRk(ctx, r, sheet);
-        return true;
+    case rid::kMulRk: readMulRk(ctx, r, sheet); return true;
     case rid::kFormula2:  // also BIFF5/8 FORMULA (0x0006)
     case rid::kFormula3:
-    case rid::kFormula4:
-        readFormula(ctx, r, sheet, old);
-        return true;
+    case rid::kFormula4: readFormula(ctx, r, sheet, old); return true;
     case rid::kString2:
-    case rid::kString:
-        readString(ctx, r, sheet, old);
-        return true;
-    case rid::kIxfe2:
-        ctx.ixfe = r.u16();
-        return true;
-    default:
-        return false;
+    case rid::kString: readString(ctx, r, sheet, old); return true;
+    case rid::kIxfe2: ctx.ixfe = r.u16(); return true;
+    default: return false;
     }
 }
 

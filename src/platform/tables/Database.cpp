@@ -84,12 +84,9 @@ int authorize(void* self, int action, const char* a1, const char*, const char*, 
     switch (action) {
     case SQLITE_SELECT:
     case SQLITE_READ:
-    case SQLITE_RECURSIVE:
-        return SQLITE_OK;
-    case SQLITE_FUNCTION:
-        return dangerousFunction(a1) ? SQLITE_DENY : SQLITE_OK;
-    default:
-        return SQLITE_DENY;  // ATTACH, PRAGMA, writes, schema changes, transactions
+    case SQLITE_RECURSIVE: return SQLITE_OK;
+    case SQLITE_FUNCTION: return dangerousFunction(a1) ? SQLITE_DENY : SQLITE_OK;
+    default: return SQLITE_DENY;  // ATTACH, PRAGMA, writes, schema changes, transactions
     }
 }
 
@@ -120,7 +117,8 @@ ConnectionSettings parseConnectionString(std::string_view text) {
         if (i >= text.size()) break;
         const auto eq = text.find('=', i);
         if (eq == std::string_view::npos)
-            throw TableError(TableErrc::BadConnection, std::string(text), "\"" + std::string(text.substr(i)) + "\" has no value");
+            throw TableError(TableErrc::BadConnection, std::string(text),
+                             "\"" + std::string(text.substr(i)) + "\" has no value");
         std::string key = lower(text.substr(i, eq - i));
         while (!key.empty() && key.back() == ' ') key.pop_back();
         i = eq + 1;
@@ -331,8 +329,7 @@ void Query::open() {
                 v.kind = QueryValue::Kind::Real;
                 v.real = sqlite3_column_double(st, col);
                 break;
-            case SQLITE_NULL:
-                break;
+            case SQLITE_NULL: break;
             default: {
                 v.kind = QueryValue::Kind::Text;
                 const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
@@ -394,7 +391,8 @@ std::size_t Query::execute(const std::function<bool(sqlite3_stmt*)>& row) {
     for (const char* p = tail; p && *p; ++p)
         if (*p != ' ' && *p != '\t' && *p != '\n' && *p != '\r' && *p != ';')
             throw TableError(TableErrc::SqlFailed, {}, "only one statement can be run");
-    if (!sqlite3_stmt_readonly(raw)) throw TableError(TableErrc::WriteRefused, {}, "the statement would change the database");
+    if (!sqlite3_stmt_readonly(raw))
+        throw TableError(TableErrc::WriteRefused, {}, "the statement would change the database");
 
     const int n = sqlite3_column_count(raw);
     fields_.resize(static_cast<std::size_t>(n));

@@ -182,9 +182,7 @@ public:
     // The value as text ("" for null): reals in their shortest exact form.
     std::string text(std::size_t record, std::size_t field) const;
     std::string fieldText(std::size_t field) const { return text(record_, field); }
-    std::string_view textOf(const QueryValue& v) const {
-        return std::string_view(arena_).substr(v.offset, v.length);
-    }
+    std::string_view textOf(const QueryValue& v) const { return std::string_view(arena_).substr(v.offset, v.length); }
 
 private:
     std::size_t execute(const std::function<bool(sqlite3_stmt*)>& row);

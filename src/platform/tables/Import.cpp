@@ -55,10 +55,8 @@ std::string inputText(const Workbook& wb, const CellRecord& cell, const Locale& 
         return "'" + s;
     }
     case CellKind::Bool:
-    case CellKind::Error:
-        return cellText(wb, cell);
-    case CellKind::Number:
-        break;
+    case CellKind::Error: return cellText(wb, cell);
+    case CellKind::Number: break;
     }
     if (cell.format == FormatClass::Date) {
         std::string date;
@@ -69,7 +67,8 @@ std::string inputText(const Workbook& wb, const CellRecord& cell, const Locale& 
     std::string number = numberText(cell.number);
     for (auto& c : number)
         if (c == '.') c = locale.decimalSeparator;
-    if (sameNumber(parseTypedInput(number, FormatKind::General, locale, wb.date1904).value, cell.number, 0)) return number;
+    if (sameNumber(parseTypedInput(number, FormatKind::General, locale, wb.date1904).value, cell.number, 0))
+        return number;
     return "'" + number;  // NaN, infinities: kept as their text
 }
 
@@ -126,10 +125,13 @@ void applyCellStyles(const Workbook& wb, const Worksheet& ws, std::span<const Ce
 void applySheetLook(const Worksheet& ws, IcxBookSheet& sheet) {
     const SheetLook& look = ws.look;
     constexpr double kScale = 1.0;
-    if (look.standardWidth >= 0) sheet.setDefaultColumnWidth(biff::standardWidthPixels(static_cast<unsigned>(look.standardWidth), kScale));
+    if (look.standardWidth >= 0)
+        sheet.setDefaultColumnWidth(biff::standardWidthPixels(static_cast<unsigned>(look.standardWidth), kScale));
     else if (look.defaultColumnWidth >= 0)
-        sheet.setDefaultColumnWidth(biff::defaultColumnWidthPixels(static_cast<unsigned>(look.defaultColumnWidth), kScale));
-    if (look.defaultRowHeight >= 0) sheet.setDefaultRowHeight(biff::defaultRowHeightPixels(static_cast<unsigned>(look.defaultRowHeight)));
+        sheet.setDefaultColumnWidth(
+            biff::defaultColumnWidthPixels(static_cast<unsigned>(look.defaultColumnWidth), kScale));
+    if (look.defaultRowHeight >= 0)
+        sheet.setDefaultRowHeight(biff::defaultRowHeightPixels(static_cast<unsigned>(look.defaultRowHeight)));
     for (const auto& c : look.columns)
         for (int col = c.first; col <= c.last; ++col)
             sheet.setColumnSize(col, biff::columnWidthPixels(c.width, kScale), false, !c.hidden);
@@ -141,7 +143,8 @@ void applySheetLook(const Worksheet& ws, IcxBookSheet& sheet) {
 }
 
 // One table into sheet `index`, at the used area's own position.
-long long importTable(const Workbook& wb, const Worksheet& ws, const Table& table, TcxSpreadSheetBook& book, int index) {
+long long importTable(const Workbook& wb, const Worksheet& ws, const Table& table, TcxSpreadSheetBook& book,
+                      int index) {
     if (table.empty) return 0;
     const Locale& locale = currentLocale();
     long long written = 0;

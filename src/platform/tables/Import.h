@@ -14,8 +14,8 @@ class TcxSpreadSheetBook;
 namespace gridmont::tables {
 
 struct ImportResult {
-    int sheets = 0;        // sheets filled
-    long long cells = 0;   // cells written
+    int sheets = 0;       // sheets filled
+    long long cells = 0;  // cells written
 };
 
 // Imports the workbook at `path` into `book`, which holds its one empty first

@@ -35,8 +35,8 @@ enum Vote : std::uint8_t { kNone = 0, kNumber = 1, kDate = 2, kCurrency = 4, kTe
 Vote voteOf(const CellRecord& c) {
     switch (c.kind) {
     case CellKind::Text: return kText;
-    case CellKind::Bool: return kNumber;   // Jet's yes/no: stored as 1/0, counted as a number
-    case CellKind::Error: return kNone;    // an error value says nothing about the column
+    case CellKind::Bool: return kNumber;  // Jet's yes/no: stored as 1/0, counted as a number
+    case CellKind::Error: return kNone;   // an error value says nothing about the column
     case CellKind::Number:
         return c.format == FormatClass::Date ? kDate : c.format == FormatClass::Currency ? kCurrency : kNumber;
     }
@@ -109,7 +109,8 @@ Table makeTable(const Workbook& book, const Worksheet& sheet) {
     std::vector<unsigned> votes(width, kNone);
     std::vector<const CellRecord*> heading(width, nullptr);
     std::size_t i = 0;
-    for (; i < sheet.cells.size() && sheet.cells[i].row == t.top; ++i) heading[sheet.cells[i].col - t.left] = &sheet.cells[i];
+    for (; i < sheet.cells.size() && sheet.cells[i].row == t.top; ++i)
+        heading[sheet.cells[i].col - t.left] = &sheet.cells[i];
     t.headingCells = i;
     for (; i < sheet.cells.size(); ++i) {
         const auto& c = sheet.cells[i];
@@ -170,9 +171,7 @@ void appendDigits(std::string& out, long long v, int width) {
 }
 
 // Serials from 0 up to 9999-12-31 are dates.
-bool validDateSerial(double serial) {
-    return serial >= 0 && serial < 2958466.0;
-}
+bool validDateSerial(double serial) { return serial >= 0 && serial < 2958466.0; }
 
 }  // namespace
 

@@ -89,13 +89,13 @@ struct SheetLook {
     std::vector<ColumnLook> columns;
     std::vector<RowLook> rows;
     std::vector<MergeLook> merges;
-    int defaultColumnWidth = -1;    // DEFCOLWIDTH, characters
-    int standardWidth = -1;         // STANDARDWIDTH, 1/256 of a character
-    int defaultRowHeight = -1;      // DEFAULTROWHEIGHT, twips
+    int defaultColumnWidth = -1;  // DEFCOLWIDTH, characters
+    int standardWidth = -1;       // STANDARDWIDTH, 1/256 of a character
+    int defaultRowHeight = -1;    // DEFAULTROWHEIGHT, twips
 };
 
 struct Worksheet {
-    std::string name;  // the sheet's name, unique without regard to case (a later repeat takes a suffix: "dup1")
+    std::string name;     // the sheet's name, unique without regard to case (a later repeat takes a suffix: "dup1")
     bool visible = true;  // false for a hidden sheet (BOUNDSHEET hsState)
     std::vector<CellRecord> cells;  // sorted by row, then column; no duplicates
     SheetLook look;
@@ -106,9 +106,9 @@ struct Workbook {
     int biffVersion = 0;    // 2, 3, 4, 5 or 8
     bool date1904 = false;  // DATEMODE: serial 0 is 1904-01-01
     std::uint16_t codePage = 1252;
-    std::vector<std::string> strings;    // texts of Text cells (UTF-8)
-    std::vector<Worksheet> worksheets;   // in sheet order; charts and macro sheets are left out
-    std::vector<Look> looks;             // the style tables the sheets refer to
+    std::vector<std::string> strings;   // texts of Text cells (UTF-8)
+    std::vector<Worksheet> worksheets;  // in sheet order; charts and macro sheets are left out
+    std::vector<Look> looks;            // the style tables the sheets refer to
 };
 
 // Reads the workbook at `path`. Throws TableError naming the file: CannotOpen,
@@ -121,7 +121,7 @@ Workbook readWorkbook(const std::string& path, ReadMode mode = ReadMode::Values,
 
 // The same over bytes already in memory; `path` is used in messages and, for
 // a single-sheet BIFF2-4 file, for the sheet name (the file's base name).
-Workbook readWorkbook(std::span<const std::uint8_t> bytes, const std::string& path,
-                      ReadMode mode = ReadMode::Values, const Progress* progress = nullptr);
+Workbook readWorkbook(std::span<const std::uint8_t> bytes, const std::string& path, ReadMode mode = ReadMode::Values,
+                      const Progress* progress = nullptr);
 
 }  // namespace gridmont::tables

@@ -8,11 +8,11 @@
 #include "platform/tables/TableError.h"
 #include "storage/CompoundFile.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <sys/mman.h>
-#include <unistd.h>
 #include <optional>
 #include <unordered_set>
 
@@ -89,8 +89,7 @@ bool readStyleRecord(Context& ctx, const Record& rec) {
             ctx.look.styles.cellStyles.push_back(ctx.version == 8 ? biff::readXf(rec.data, ctx.look.styles)
                                                                   : biff::readOldXf(rec.data, 5, ctx.look.styles));
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -125,8 +124,7 @@ struct SheetEntry {
 bool readSettingRecord(Context& ctx, const Record& rec) {
     ByteReader r(rec.data);
     switch (rec.id) {
-    case rid::kFilePass:
-        throw TableError(TableErrc::Encrypted, ctx.path);
+    case rid::kFilePass: throw TableError(TableErrc::Encrypted, ctx.path);
     case rid::kCodePage: {
         const std::uint16_t cp = r.u16();
         ctx.decoder.setCodePage(cp);
@@ -141,7 +139,8 @@ bool readSettingRecord(Context& ctx, const Record& rec) {
         if (ctx.version >= 5 && !ctx.codePageSeen && rec.data.size() >= 13) {
             if (const std::uint16_t cp = biff::charsetCodePage(rec.data[12])) {
                 auto& counts = ctx.charsetCounts;
-                auto it = std::find_if(counts.begin(), counts.end(), [&](const auto& e) { return e.first == rec.data[12]; });
+                auto it =
+                    std::find_if(counts.begin(), counts.end(), [&](const auto& e) { return e.first == rec.data[12]; });
                 if (it == counts.end()) counts.emplace_back(rec.data[12], 1);
                 else ++it->second;
                 const auto best = std::max_element(counts.begin(), counts.end(),
@@ -157,13 +156,11 @@ bool readSettingRecord(Context& ctx, const Record& rec) {
                                                              : biff::readOldFont(rec.data, ctx.version, ctx.decoder));
         return true;
     case rid::kFontColor2:  // BIFF2: the colour of the font before it
-        if (ctx.keepLook && !ctx.look.styles.fonts.empty()) ctx.look.styles.fonts.back().color = biff::fontColour(r.u16());
+        if (ctx.keepLook && !ctx.look.styles.fonts.empty())
+            ctx.look.styles.fonts.back().color = biff::fontColour(r.u16());
         return true;
-    case rid::kDateMode:
-        ctx.book.date1904 = r.u16() == 1;
-        return true;
-    default:
-        return false;
+    case rid::kDateMode: ctx.book.date1904 = r.u16() == 1; return true;
+    default: return false;
     }
 }
 
@@ -208,7 +205,8 @@ void readWorksheet(Context& ctx, RecordStream& stream, Worksheet& sheet) {
     // A cell written twice keeps its last value.
     std::size_t out = 0;
     for (std::size_t i = 0; i < cells.size(); ++i) {
-        if (out > 0 && cells[out - 1].row == cells[i].row && cells[out - 1].col == cells[i].col) cells[out - 1] = cells[i];
+        if (out > 0 && cells[out - 1].row == cells[i].row && cells[out - 1].col == cells[i].col)
+            cells[out - 1] = cells[i];
         else cells[out++] = cells[i];
     }
     cells.resize(out);
@@ -363,8 +361,7 @@ void makeNamesUnique(std::vector<Worksheet>& sheets) {
     for (Worksheet& sheet : sheets) {
         if (used.insert(lower(sheet.name)).second) continue;
         const std::string base = sheet.name;
-        for (int n = 1; !used.insert(lower(sheet.name = base + std::to_string(n))).second; ++n) {
-        }
+        for (int n = 1; !used.insert(lower(sheet.name = base + std::to_string(n))).second; ++n) {}
     }
 }
 
@@ -403,7 +400,8 @@ Workbook readWorkbook(std::span<const std::uint8_t> bytes, const std::string& pa
             } else {
                 const auto stream = cf->readStream(*entry);
                 if (!stream)
-                    throw TableError(TableErrc::Broken, path, "the \"" + entry->name + "\" stream's sector chain is broken");
+                    throw TableError(TableErrc::Broken, path,
+                                     "the \"" + entry->name + "\" stream's sector chain is broken");
                 readStream(ctx, *stream);
             }
         } else {
@@ -432,8 +430,8 @@ Workbook readWorkbook(const std::string& path, ReadMode mode, const Progress* pr
         const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
         const auto begin = reinterpret_cast<std::uintptr_t>(bytes.data()) & ~(page - 1);
         // NOLINTNEXTLINE(performance-no-int-to-ptr): the page-aligned start of the mapping
-        ::madvise(reinterpret_cast<void*>(begin), bytes.size() + (reinterpret_cast<std::uintptr_t>(bytes.data()) - begin),
-                  MADV_POPULATE_READ);
+        ::madvise(reinterpret_cast<void*>(begin),
+                  bytes.size() + (reinterpret_cast<std::uintptr_t>(bytes.data()) - begin), MADV_POPULATE_READ);
     }
     Workbook book = readWorkbook(bytes, path, mode, progress);
     try {

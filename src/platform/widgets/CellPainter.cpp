@@ -70,28 +70,33 @@ QPen borderPen(const TcxSSCellBorder& border, const TcxSSPalette& palette) {
     case TcxSSEdgeLineStyle::lsHair:
     case TcxSSEdgeLineStyle::lsDotted: pen.setStyle(Qt::DotLine); break;
     case TcxSSEdgeLineStyle::lsDashed: pen.setStyle(Qt::DashLine); break;
-    case TcxSSEdgeLineStyle::lsMediumDashed: pen.setStyle(Qt::DashLine); pen.setWidth(2); break;
+    case TcxSSEdgeLineStyle::lsMediumDashed:
+        pen.setStyle(Qt::DashLine);
+        pen.setWidth(2);
+        break;
     case TcxSSEdgeLineStyle::lsDashDot: pen.setStyle(Qt::DashDotLine); break;
     case TcxSSEdgeLineStyle::lsMediumDashDot:
-    case TcxSSEdgeLineStyle::lsSlantedDashDot: pen.setStyle(Qt::DashDotLine); pen.setWidth(2); break;
+    case TcxSSEdgeLineStyle::lsSlantedDashDot:
+        pen.setStyle(Qt::DashDotLine);
+        pen.setWidth(2);
+        break;
     case TcxSSEdgeLineStyle::lsDashDotDot: pen.setStyle(Qt::DashDotDotLine); break;
-    case TcxSSEdgeLineStyle::lsMediumDashDotDot: pen.setStyle(Qt::DashDotDotLine); pen.setWidth(2); break;
+    case TcxSSEdgeLineStyle::lsMediumDashDotDot:
+        pen.setStyle(Qt::DashDotDotLine);
+        pen.setWidth(2);
+        break;
     }
     return pen;
 }
 
-bool isDoubleBorder(const TcxSSCellBorder& border) {
-    return border.Style == TcxSSEdgeLineStyle::lsDouble;
-}
+bool isDoubleBorder(const TcxSSCellBorder& border) { return border.Style == TcxSSEdgeLineStyle::lsDouble; }
 
 Qt::Alignment cellAlignment(const TcxSSCellStyleRec& style, const Value& value) {
     Qt::Alignment h = Qt::AlignLeft;
     switch (style.HorzTextAlign) {
     case TcxHorzTextAlign::haGeneral:
-        if (value.isNumber())
-            h = Qt::AlignRight;
-        else if (value.isBool() || value.isError())
-            h = Qt::AlignHCenter;
+        if (value.isNumber()) h = Qt::AlignRight;
+        else if (value.isBool() || value.isError()) h = Qt::AlignHCenter;
         break;
     case TcxHorzTextAlign::haLeft:
     case TcxHorzTextAlign::haFill: h = Qt::AlignLeft; break;
@@ -115,13 +120,9 @@ int textAngle(const TcxSSCellStyleRec& style) {
     return 0;
 }
 
-bool stackedText(const TcxSSCellStyleRec& style) {
-    return style.Rotation == 255;
-}
+bool stackedText(const TcxSSCellStyleRec& style) { return style.Rotation == 255; }
 
-bool turnedText(const TcxSSCellStyleRec& style) {
-    return stackedText(style) || textAngle(style) != 0;
-}
+bool turnedText(const TcxSSCellStyleRec& style) { return stackedText(style) || textAngle(style) != 0; }
 
 namespace {
 // Stacked letters: one character a line.
@@ -143,7 +144,8 @@ QSizeF turnedTextSize(const QFontMetrics& metrics, const QString& text, const Tc
     }
     const double a = textAngle(style) * M_PI / 180.0;
     const double w = metrics.horizontalAdvance(text), h = metrics.height();
-    return {std::abs(w * std::cos(a)) + std::abs(h * std::sin(a)), std::abs(w * std::sin(a)) + std::abs(h * std::cos(a))};
+    return {std::abs(w * std::cos(a)) + std::abs(h * std::sin(a)),
+            std::abs(w * std::sin(a)) + std::abs(h * std::cos(a))};
 }
 
 void drawTurnedText(QPainter& painter, const QRect& rect, const QString& text, const TcxSSCellStyleRec& style,

@@ -38,8 +38,8 @@ TcxFilterPopup::TcxFilterPopup(TcxGrid& grid, std::size_t column)
             const grid::Condition& c = current.conditions[static_cast<std::size_t>(row)];
             ops_[row]->setCurrentIndex(static_cast<int>(c.op) + 1);
             if (!grid::filterOpIsUnary(c.op))
-                operands_[row]->setText(qs(c.operand.kind == grid::ValueKind::Text ? c.operand.text
-                                                                                 : grid::displayText(c.operand.view())));
+                operands_[row]->setText(
+                    qs(c.operand.kind == grid::ValueKind::Text ? c.operand.text : grid::displayText(c.operand.view())));
         }
         if (row > 0) conditions->addWidget(new QLabel(QStringLiteral("and"), this), row, 0);
         conditions->addWidget(ops_[row], row, 1);
@@ -131,8 +131,8 @@ bool TcxFilterPopup::apply() {
         if (!grid::filterOpIsUnary(op) && text.isEmpty()) continue;
         grid::Condition condition;
         if (!grid::makeCondition(op, m->column(column_).type, text.toStdString(), condition)) {
-            error_->setText(QStringLiteral("\"%1\" is no %2 value.")
-                                .arg(text, qs(tables::fieldTypeText(m->column(column_).type))));
+            error_->setText(
+                QStringLiteral("\"%1\" is no %2 value.").arg(text, qs(tables::fieldTypeText(m->column(column_).type))));
             error_->show();
             operands_[row]->setFocus();
             return false;

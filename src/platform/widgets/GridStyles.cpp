@@ -2,9 +2,7 @@
 
 namespace gridmont::widgets {
 
-QColor toQColor(const grid::Rgb& rgb) {
-    return QColor(rgb.r, rgb.g, rgb.b);
-}
+QColor toQColor(const grid::Rgb& rgb) { return QColor(rgb.r, rgb.g, rgb.b); }
 
 grid::Rgb toRgb(const QColor& color) {
     return {static_cast<std::uint8_t>(color.red()), static_cast<std::uint8_t>(color.green()),

@@ -12,9 +12,7 @@
 namespace gridmont::widgets {
 
 // The grid's texts are UTF-8.
-inline QString qs(std::string_view s) {
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
+inline QString qs(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
 QColor toQColor(const grid::Rgb& rgb);
 grid::Rgb toRgb(const QColor& color);

@@ -75,17 +75,13 @@ TcxGridTableView::TcxGridTableView(TcxGrid& grid) : QAbstractScrollArea(&grid), 
     updateMetrics();
 }
 
-grid::GridView* TcxGridTableView::model() const {
-    return grid_.model();
-}
+grid::GridView* TcxGridTableView::model() const { return grid_.model(); }
 
 PaintStyle TcxGridTableView::paintStyle(StyleElement element) const {
     return resolve(grid_.styleSheet().style(element), PaintStyle{Qt::white, Qt::black, font()});
 }
 
-int TcxGridTableView::levels() const {
-    return model() ? static_cast<int>(model()->grouping().size()) : 0;
-}
+int TcxGridTableView::levels() const { return model() ? static_cast<int>(model()->grouping().size()) : 0; }
 
 int TcxGridTableView::columnLeft(std::size_t headerIndex) const {
     int x = firstColumnLeft();
@@ -104,17 +100,11 @@ int TcxGridTableView::footerHeight() const {
     return QFontMetrics(paintStyle(StyleElement::Footer).font).height() + 8;
 }
 
-int TcxGridTableView::bodyBottom() const {
-    return std::max(bodyTop(), viewport()->height() - footerHeight());
-}
+int TcxGridTableView::bodyBottom() const { return std::max(bodyTop(), viewport()->height() - footerHeight()); }
 
-int TcxGridTableView::topLine() const {
-    return verticalScrollBar()->value();
-}
+int TcxGridTableView::topLine() const { return verticalScrollBar()->value(); }
 
-int TcxGridTableView::visibleLineCount() const {
-    return std::max(1, (bodyBottom() - bodyTop()) / lineHeight_);
-}
+int TcxGridTableView::visibleLineCount() const { return std::max(1, (bodyBottom() - bodyTop()) / lineHeight_); }
 
 void TcxGridTableView::updateMetrics() {
     const int content = std::max(QFontMetrics(paintStyle(StyleElement::Content).font).height(),
@@ -151,9 +141,7 @@ void TcxGridTableView::resizeEvent(QResizeEvent* event) {
     updateScrollBars();
 }
 
-void TcxGridTableView::scrollContentsBy(int, int) {
-    viewport()->update();
-}
+void TcxGridTableView::scrollContentsBy(int, int) { viewport()->update(); }
 
 // --- Geometry
 
@@ -237,7 +225,8 @@ TcxGridTableView::Hit TcxGridTableView::hitTest(const QPoint& point) const {
         if (filterButtonRect(column).contains(point)) return {Hit::FilterButton, column, SIZE_MAX};
         return {Hit::Header, column, SIZE_MAX};
     }
-    if (point.y() >= bodyBottom()) return column == SIZE_MAX || footerRect().isEmpty() ? hit : Hit{Hit::Footer, column, SIZE_MAX};
+    if (point.y() >= bodyBottom())
+        return column == SIZE_MAX || footerRect().isEmpty() ? hit : Hit{Hit::Footer, column, SIZE_MAX};
     const long long line = topLine() + (point.y() - bodyTop()) / lineHeight_;
     if (line < 0 || static_cast<std::size_t>(line) >= m->lineCount()) return hit;
     const std::size_t l = static_cast<std::size_t>(line);
@@ -252,7 +241,9 @@ QString TcxGridTableView::toolTipAt(const QPoint& point) const {
     if (!m || hit.column == SIZE_MAX) return {};
     const grid::GridColumn& col = m->column(hit.column);
     auto summary = [](grid::SummaryKind kind, const std::string& value) {
-        return kind == grid::SummaryKind::None ? QString() : qs(std::string(grid::summaryKindText(kind))) + QStringLiteral(" = ") + qs(value);
+        return kind == grid::SummaryKind::None
+                   ? QString()
+                   : qs(std::string(grid::summaryKindText(kind))) + QStringLiteral(" = ") + qs(value);
     };
     switch (hit.kind) {
     case Hit::Header:
@@ -380,7 +371,8 @@ void TcxGridTableView::paintDataRow(QPainter& p, const GridLine& l, std::size_t 
             else if (align & Qt::AlignHCenter) x = text.left() + (text.width() - full) / 2;
             p.fillRect(QRect(x, r.top() + 1, fm.horizontalAdvance(part), r.height() - 2), inc.background);
             p.setPen(inc.text);
-            p.drawText(QRect(x, r.top(), fm.horizontalAdvance(part), r.height()), Qt::AlignLeft | Qt::AlignVCenter, part);
+            p.drawText(QRect(x, r.top(), fm.horizontalAdvance(part), r.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                       part);
             p.setPen(st.text);
             p.drawText(QRect(x + fm.horizontalAdvance(part), r.top(), text.right() - x, r.height()),
                        Qt::AlignLeft | Qt::AlignVCenter, shown.mid(part.size()));
@@ -496,8 +488,8 @@ void TcxGridTableView::ensureLineVisible(std::size_t line) {
 void TcxGridTableView::moveFocus(std::ptrdiff_t delta) {
     if (!model() || model()->lineCount() == 0) return;
     const std::ptrdiff_t last = static_cast<std::ptrdiff_t>(model()->lineCount()) - 1;
-    setFocusedLine(static_cast<std::size_t>(std::clamp(static_cast<std::ptrdiff_t>(focusedLine_) + delta,
-                                                       std::ptrdiff_t(0), last)));
+    setFocusedLine(static_cast<std::size_t>(
+        std::clamp(static_cast<std::ptrdiff_t>(focusedLine_) + delta, std::ptrdiff_t(0), last)));
 }
 
 void TcxGridTableView::toggleGroup(std::size_t line) {
@@ -537,9 +529,7 @@ std::size_t TcxGridTableView::searchStart() const {
     return l.kind == LineKind::Group ? g.first : g.first + g.count;
 }
 
-bool TcxGridTableView::typeSearch(const QString& text) {
-    return search(searchText_ + text, searchStart(), false);
-}
+bool TcxGridTableView::typeSearch(const QString& text) { return search(searchText_ + text, searchStart(), false); }
 
 // --- Mouse
 
@@ -563,9 +553,7 @@ void TcxGridTableView::mousePressEvent(QMouseEvent* event) {
         pressColumn_ = hit.column;
         pressPos_ = event->position().toPoint();
         break;
-    case Hit::ExpandButton:
-        toggleGroup(hit.line);
-        break;
+    case Hit::ExpandButton: toggleGroup(hit.line); break;
     case Hit::Line:
     case Hit::GroupFooter:
         clearSearch();
@@ -621,8 +609,7 @@ void TcxGridTableView::contextMenuEvent(QContextMenuEvent* event) {
     if (hit.column == SIZE_MAX) return;
     if (hit.kind == Hit::Header || hit.kind == Hit::FilterButton || hit.kind == Hit::HeaderEdge)
         emit headerMenuRequested(hit.column, event->globalPos());
-    else if (hit.kind == Hit::Footer)
-        emit footerMenuRequested(hit.column, grid::kNoGroup, event->globalPos());
+    else if (hit.kind == Hit::Footer) emit footerMenuRequested(hit.column, grid::kNoGroup, event->globalPos());
     else if (hit.kind == Hit::GroupFooter)
         emit footerMenuRequested(hit.column, model()->line(hit.line).index, event->globalPos());
 }
@@ -662,8 +649,14 @@ void TcxGridTableView::keyPressEvent(QKeyEvent* event) {
         moveFocus(down ? 1 : -1);
         return;
     }
-    case Qt::Key_PageUp: clearSearch(); moveFocus(-visibleLineCount()); return;
-    case Qt::Key_PageDown: clearSearch(); moveFocus(visibleLineCount()); return;
+    case Qt::Key_PageUp:
+        clearSearch();
+        moveFocus(-visibleLineCount());
+        return;
+    case Qt::Key_PageDown:
+        clearSearch();
+        moveFocus(visibleLineCount());
+        return;
     case Qt::Key_Home:
         clearSearch();
         if (ctrl || onGroup) setFocusedLine(0);

@@ -39,9 +39,7 @@ TcxGroupByBox::TcxGroupByBox(TcxGrid& grid) : QWidget(&grid), grid_(grid) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-QString TcxGroupByBox::emptyText() {
-    return QStringLiteral("Drag a column header here to group by that column");
-}
+QString TcxGroupByBox::emptyText() { return QStringLiteral("Drag a column header here to group by that column"); }
 
 int TcxGroupByBox::itemWidth(std::size_t level) const {
     const grid::GridView* m = grid_.model();
@@ -116,7 +114,8 @@ void TcxGroupByBox::paintEvent(QPaintEvent*) {
                    qs(m->column(key.column).caption));
         const QPoint c(r.right() - kSortGlyphRoom / 2 - 2, r.center().y());
         QPolygon glyph;
-        if (key.descending) glyph << QPoint(c.x() - 3, c.y() - 2) << QPoint(c.x() + 3, c.y() - 2) << QPoint(c.x(), c.y() + 2);
+        if (key.descending)
+            glyph << QPoint(c.x() - 3, c.y() - 2) << QPoint(c.x() + 3, c.y() - 2) << QPoint(c.x(), c.y() + 2);
         else glyph << QPoint(c.x() - 3, c.y() + 2) << QPoint(c.x() + 3, c.y() + 2) << QPoint(c.x(), c.y() - 2);
         p.setBrush(head.text);
         p.drawPolygon(glyph);
@@ -363,14 +362,14 @@ QMenu* TcxGrid::createHeaderMenu(std::size_t column, QWidget* parent) {
     menu->addSeparator();
     if (m->isGrouped(column))
         menu->addAction(QStringLiteral("Remove from grouping"), this, [m, column] { m->ungroup(column); });
-    else
-        menu->addAction(QStringLiteral("Group By This Field"), this, [m, column] { m->groupBy(column); });
-    QAction* box = menu->addAction(QStringLiteral("Group By Box"), this,
-                                   [this] { setGroupByBoxVisible(!groupByBoxVisible_); });
+    else menu->addAction(QStringLiteral("Group By This Field"), this, [m, column] { m->groupBy(column); });
+    QAction* box =
+        menu->addAction(QStringLiteral("Group By Box"), this, [this] { setGroupByBoxVisible(!groupByBoxVisible_); });
     box->setCheckable(true);
     box->setChecked(groupByBoxVisible_);
     menu->addSeparator();
-    QAction* footer = menu->addAction(QStringLiteral("Footer"), this, [m] { m->setFooterVisible(!m->footerVisible()); });
+    QAction* footer =
+        menu->addAction(QStringLiteral("Footer"), this, [m] { m->setFooterVisible(!m->footerVisible()); });
     footer->setCheckable(true);
     footer->setChecked(m->footerVisible());
     QAction* groupFooters = menu->addAction(QStringLiteral("Group Footers"), this,

@@ -23,14 +23,11 @@ const QColor kHeaderLine(158, 182, 206);
 const QColor kSelectionFill(49, 106, 197, 48);
 const QColor kSelectionFrame(0, 0, 0);
 
-QString toQString(const std::string& s) {
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
+QString toQString(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
 }  // namespace
 
-TcxSheetGrid::TcxSheetGrid(TcxSpreadSheetBook& book, QWidget* parent)
-    : QAbstractScrollArea(parent), book_(book) {
+TcxSheetGrid::TcxSheetGrid(TcxSpreadSheetBook& book, QWidget* parent) : QAbstractScrollArea(parent), book_(book) {
     setObjectName(QStringLiteral("SheetGrid"));
     setFocusPolicy(Qt::StrongFocus);
     setFrameShape(QFrame::NoFrame);
@@ -74,17 +71,11 @@ void TcxSheetGrid::setSheet(int index) {
     emit activeCellChanged(activeCol_, activeRow_);
 }
 
-int TcxSheetGrid::topRow() const {
-    return verticalScrollBar()->value();
-}
+int TcxSheetGrid::topRow() const { return verticalScrollBar()->value(); }
 
-int TcxSheetGrid::leftColumn() const {
-    return horizontalScrollBar()->value();
-}
+int TcxSheetGrid::leftColumn() const { return horizontalScrollBar()->value(); }
 
-int TcxSheetGrid::rowHeaderWidth() const {
-    return sheetRef().showHeaders() ? book_.rowHeaderWidth : 0;
-}
+int TcxSheetGrid::rowHeaderWidth() const { return sheetRef().showHeaders() ? book_.rowHeaderWidth : 0; }
 
 int TcxSheetGrid::columnWidth(int col) const {
     const IcxBookSheet& s = sheetRef();
@@ -145,11 +136,12 @@ int TcxSheetGrid::fittedRowHeight(int row) const {
             const QString text = toQString(book_.displayText(sheet_, col, row));
             if (!text.isEmpty()) {
                 const QFontMetrics metrics(style.Font ? cellFont(*style.Font) : viewport()->font());
-                if (turnedText(style))
-                    need = int(std::ceil(turnedTextSize(metrics, text, style).height())) + padding;
+                if (turnedText(style)) need = int(std::ceil(turnedTextSize(metrics, text, style).height())) + padding;
                 else
-                    need = metrics.boundingRect(QRect(0, 0, std::max(1, width - 5), kMaxRowPixels),
-                                                Qt::TextWordWrap, text).height() + padding;
+                    need =
+                        metrics.boundingRect(QRect(0, 0, std::max(1, width - 5), kMaxRowPixels), Qt::TextWordWrap, text)
+                            .height() +
+                        padding;
             }
         }
         height = std::max(height, std::min(need, kMaxRowPixels));
@@ -346,7 +338,7 @@ void TcxSheetGrid::setActiveCell(int col, int row, bool extend) {
         anchorRow_ = row;
     }
     const CellRange rect{std::min(anchorCol_, col), std::min(anchorRow_, row), std::max(anchorCol_, col),
-                        std::max(anchorRow_, row)};
+                         std::max(anchorRow_, row)};
     book_.setSelection(sheet_, rect);
     if (row >= verticalScrollBar()->maximum()) verticalScrollBar()->setMaximum(row);
     if (col >= horizontalScrollBar()->maximum()) horizontalScrollBar()->setMaximum(col);
@@ -377,9 +369,7 @@ void TcxSheetGrid::moveToEdge(int dCol, int dRow, bool extend) {
 
 // --- editing -----------------------------------------------------------
 
-bool TcxSheetGrid::isEditing() const {
-    return editor_->isVisible() || editCol_ >= 0;
-}
+bool TcxSheetGrid::isEditing() const { return editor_->isVisible() || editCol_ >= 0; }
 
 void TcxSheetGrid::beginEdit(const QString& text) {
     editCol_ = activeCol_;
@@ -402,7 +392,8 @@ void TcxSheetGrid::positionEditor() {
         editor_->move(-10000, -10000);
         return;
     }
-    editor_->setGeometry(r.adjusted(1, 1, -1, -1).united(QRect(r.topLeft(), QSize(std::max(r.width(), 80), r.height()))));
+    editor_->setGeometry(
+        r.adjusted(1, 1, -1, -1).united(QRect(r.topLeft(), QSize(std::max(r.width(), 80), r.height()))));
 }
 
 bool TcxSheetGrid::commitEdit() {
@@ -430,9 +421,7 @@ void TcxSheetGrid::cancelEdit() {
     setFocus();
 }
 
-bool TcxSheetGrid::viewportEvent(QEvent* event) {
-    return QAbstractScrollArea::viewportEvent(event);
-}
+bool TcxSheetGrid::viewportEvent(QEvent* event) { return QAbstractScrollArea::viewportEvent(event); }
 
 // --- input ---------------------------------------------------------------
 
@@ -461,10 +450,8 @@ void TcxSheetGrid::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_PageDown: moveBy(0, visibleRowCount(), shift); return;
     case Qt::Key_PageUp: moveBy(0, -visibleRowCount(), shift); return;
     case Qt::Key_Home:
-        if (ctrl)
-            setActiveCell(0, 0, shift);
-        else
-            setActiveCell(0, activeRow_, shift);
+        if (ctrl) setActiveCell(0, 0, shift);
+        else setActiveCell(0, activeRow_, shift);
         return;
     case Qt::Key_End:
         if (ctrl) {
@@ -570,7 +557,8 @@ void TcxSheetGrid::mousePressEvent(QMouseEvent* event) {
         activeRow_ = row;
         activeCol_ = leftColumn();
         anchorCol_ = 0;
-        book_.setSelection(sheet_, CellRange{0, std::min(anchorRow_, row), kSheetColumns - 1, std::max(anchorRow_, row)});
+        book_.setSelection(sheet_,
+                           CellRange{0, std::min(anchorRow_, row), kSheetColumns - 1, std::max(anchorRow_, row)});
         viewport()->update();
         emit activeCellChanged(activeCol_, activeRow_);
         return;
@@ -744,8 +732,8 @@ void TcxSheetGrid::paintCells(QPainter& p, const QRect& area) {
             p.setPen(pen);
             p.drawLine(edges[side]);
             if (isDoubleBorder(b)) {
-                const QPoint inward = side == bsLeft ? QPoint(2, 0)
-                                      : side == bsTop ? QPoint(0, 2)
+                const QPoint inward = side == bsLeft    ? QPoint(2, 0)
+                                      : side == bsTop   ? QPoint(0, 2)
                                       : side == bsRight ? QPoint(-2, 0)
                                                         : QPoint(0, -2);
                 p.drawLine(edges[side].translated(inward));

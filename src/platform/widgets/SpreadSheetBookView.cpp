@@ -12,9 +12,7 @@ namespace gridmont::widgets {
 
 namespace {
 
-QString toQString(const std::string& s) {
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
+QString toQString(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
 }  // namespace
 
@@ -60,9 +58,7 @@ TcxSpreadSheetBookView::TcxSpreadSheetBookView(std::unique_ptr<TcxSpreadSheetBoo
     refresh();
 }
 
-TcxSpreadSheetBookView::~TcxSpreadSheetBookView() {
-    book_->removeObserver(observer_);
-}
+TcxSpreadSheetBookView::~TcxSpreadSheetBookView() { book_->removeObserver(observer_); }
 
 QStringList TcxSpreadSheetBookView::tabCaptions() const {
     QStringList out;

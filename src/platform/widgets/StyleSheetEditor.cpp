@@ -100,7 +100,8 @@ TcxStyleSheetEditor::TcxStyleSheetEditor(const grid::StyleSheet& sheet, QWidget*
         return row;
     };
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Background colour:"), makeColorRow(QStringLiteral("Background"), background_, backgroundSet_));
+    form->addRow(QStringLiteral("Background colour:"),
+                 makeColorRow(QStringLiteral("Background"), background_, backgroundSet_));
     form->addRow(QStringLiteral("Text colour:"), makeColorRow(QStringLiteral("TextColor"), textColor_, textColorSet_));
     auto* fontRow = new QHBoxLayout;
     fontSet_ = new QCheckBox(this);
@@ -151,8 +152,8 @@ TcxStyleSheetEditor::TcxStyleSheetEditor(const grid::StyleSheet& sheet, QWidget*
     connect(backgroundSet_, &QCheckBox::toggled, this, [this](bool on) {
         if (refreshing_) return;
         const auto& st = sheet_.style(currentElement());
-        setBackground(currentElement(), on ? std::optional(st.background.value_or(grid::Rgb{255, 255, 255}))
-                                           : std::nullopt);
+        setBackground(currentElement(),
+                      on ? std::optional(st.background.value_or(grid::Rgb{255, 255, 255})) : std::nullopt);
     });
     connect(textColorSet_, &QCheckBox::toggled, this, [this](bool on) {
         if (refreshing_) return;
@@ -171,9 +172,7 @@ StyleElement TcxStyleSheetEditor::currentElement() const {
     return static_cast<StyleElement>(std::max(0, list_->currentRow()));
 }
 
-void TcxStyleSheetEditor::selectElement(StyleElement element) {
-    list_->setCurrentRow(static_cast<int>(element));
-}
+void TcxStyleSheetEditor::selectElement(StyleElement element) { list_->setCurrentRow(static_cast<int>(element)); }
 
 void TcxStyleSheetEditor::refreshControls() {
     refreshing_ = true;
@@ -213,8 +212,8 @@ void TcxStyleSheetEditor::setFontSpec(StyleElement element, std::optional<grid::
 
 void TcxStyleSheetEditor::pickBackground() {
     const auto& now = sheet_.style(currentElement()).background;
-    const QColor chosen = QColorDialog::getColor(now ? toQColor(*now) : QColor(Qt::white), this,
-                                                 QStringLiteral("Background colour"));
+    const QColor chosen =
+        QColorDialog::getColor(now ? toQColor(*now) : QColor(Qt::white), this, QStringLiteral("Background colour"));
     if (chosen.isValid()) setBackground(currentElement(), toRgb(chosen));
 }
 

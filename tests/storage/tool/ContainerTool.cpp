@@ -27,7 +27,8 @@ int write(const char* streamPath, const char* outPath) {
     std::ofstream out(outPath, std::ios::binary);
     gridmont::storage::TcxWorkBookWriter().WriteDocument(size, out);
     out.write(reinterpret_cast<const char*>(bytes.data()), size);
-    const std::vector<char> padding(static_cast<std::size_t>(gridmont::storage::TcxWorkBookWriter::PaddingSize(size)), 0);
+    const std::vector<char> padding(static_cast<std::size_t>(gridmont::storage::TcxWorkBookWriter::PaddingSize(size)),
+                                    0);
     out.write(padding.data(), static_cast<std::streamsize>(padding.size()));
     out.close();
     if (!out) {

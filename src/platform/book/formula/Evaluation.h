@@ -19,7 +19,7 @@ struct Operand {
     bool boolean = false;
     ErrorValue error = ErrorValue::Value;
     double number = 0;
-    SheetRange ref;               // Ref (left/top is the cell) and Area
+    SheetRange ref;                // Ref (left/top is the cell) and Area
     std::uint32_t unionIndex = 0;  // Union: index of its list of areas; Array: of its matrix
     std::string text;
 

@@ -10,10 +10,10 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "platform/book/formula/BiffExport.h"
 #include "platform/book/formula/Evaluation.h"
 #include "platform/book/formula/FormulaParser.h"
 #include "platform/book/formula/FunctionTable.h"
-#include "platform/book/formula/BiffExport.h"
 #include "platform/book/formula/Locale.h"
 #include "platform/book/formula/ReferenceAdjust.h"
 #include "platform/book/formula/Tokens.h"
@@ -65,7 +65,6 @@ struct AreaDependency {
     CellRange range;
     FormulaId id;
 };
-
 
 }  // namespace
 
@@ -126,10 +125,10 @@ struct FormulaEngine::Impl final : Evaluator {
     std::vector<std::uint8_t> code;  // all compiled formulas, back to back
     std::vector<std::string> texts;  // text values of formulas
     std::vector<std::uint32_t> freeTexts;
-    std::size_t garbage = 0;         // bytes of `code` no formula uses any more
+    std::size_t garbage = 0;  // bytes of `code` no formula uses any more
     std::unordered_map<std::uint64_t, FormulaId> positions;
     std::unordered_map<FormulaId, std::string> sources;  // texts that did not parse
-    std::vector<std::string> externals;  // add-in and user function names (ptg::NameX)
+    std::vector<std::string> externals;                  // add-in and user function names (ptg::NameX)
     // Cells of array formulas: the cell's row and column offset in the
     // formula's range, whose element of the result the cell shows.
     std::unordered_map<FormulaId, std::pair<std::uint16_t, std::uint16_t>> arrayCells;
@@ -157,9 +156,7 @@ struct FormulaEngine::Impl final : Evaluator {
     std::mt19937_64 rng{std::random_device{}()};
     char decimal = '.';
 
-    std::span<const std::uint8_t> codeOf(const Slot& s) const {
-        return {code.data() + s.codeOffset, s.codeLength};
-    }
+    std::span<const std::uint8_t> codeOf(const Slot& s) const { return {code.data() + s.codeOffset, s.codeLength}; }
     std::span<std::uint8_t> codeSpan(const Slot& s) { return {code.data() + s.codeOffset, s.codeLength}; }
 
     void store(Slot& s, Value&& v) {
@@ -316,13 +313,17 @@ struct FormulaEngine::Impl final : Evaluator {
             return Operand::err(ErrorValue::Ref);
         const std::uint8_t* p = tokens.data() + 1;
         switch (tokens[0]) {
-        case ptg::Ref: return reference(curSheet, ptg::u16(p), ptg::u16(p + 2) & 0xFF, ptg::u16(p), ptg::u16(p + 2) & 0xFF, false);
+        case ptg::Ref:
+            return reference(curSheet, ptg::u16(p), ptg::u16(p + 2) & 0xFF, ptg::u16(p), ptg::u16(p + 2) & 0xFF, false);
         case ptg::Area:
-            return reference(curSheet, ptg::u16(p), ptg::u16(p + 4) & 0xFF, ptg::u16(p + 2), ptg::u16(p + 6) & 0xFF, true);
+            return reference(curSheet, ptg::u16(p), ptg::u16(p + 4) & 0xFF, ptg::u16(p + 2), ptg::u16(p + 6) & 0xFF,
+                             true);
         case ptg::Ref3d:
-            return reference(ptg::u16(p), ptg::u16(p + 2), ptg::u16(p + 4) & 0xFF, ptg::u16(p + 2), ptg::u16(p + 4) & 0xFF, false);
+            return reference(ptg::u16(p), ptg::u16(p + 2), ptg::u16(p + 4) & 0xFF, ptg::u16(p + 2),
+                             ptg::u16(p + 4) & 0xFF, false);
         case ptg::Area3d:
-            return reference(ptg::u16(p), ptg::u16(p + 2), ptg::u16(p + 6) & 0xFF, ptg::u16(p + 4), ptg::u16(p + 8) & 0xFF, true);
+            return reference(ptg::u16(p), ptg::u16(p + 2), ptg::u16(p + 6) & 0xFF, ptg::u16(p + 4),
+                             ptg::u16(p + 8) & 0xFF, true);
         case ptg::Name: {
             const auto target = ctx.nameTarget(ptg::u16(p) - 1);
             if (!target) return Operand::err(ErrorValue::Ref);
@@ -481,7 +482,8 @@ struct FormulaEngine::Impl final : Evaluator {
                 const auto target = ctx.nameTarget(index);
                 if (!target) {
                     // A known name whose cells were deleted is #REF!, an unknown one #NAME?.
-                    stack.push_back(Operand::err(index >= 0 && index < ctx.nameCount() ? ErrorValue::Ref : ErrorValue::Name));
+                    stack.push_back(
+                        Operand::err(index >= 0 && index < ctx.nameCount() ? ErrorValue::Ref : ErrorValue::Name));
                 } else {
                     const CellRange& r = target->range;
                     stack.push_back(reference(target->sheet, r.top, r.left, r.bottom, r.right,
@@ -490,20 +492,20 @@ struct FormulaEngine::Impl final : Evaluator {
                 break;
             }
             case ptg::Ref:
-                stack.push_back(reference(sheet, ptg::u16(p), ptg::u16(p + 2) & 0xFF, ptg::u16(p),
-                                          ptg::u16(p + 2) & 0xFF, false));
+                stack.push_back(
+                    reference(sheet, ptg::u16(p), ptg::u16(p + 2) & 0xFF, ptg::u16(p), ptg::u16(p + 2) & 0xFF, false));
                 break;
             case ptg::Area:
                 stack.push_back(reference(sheet, ptg::u16(p), ptg::u16(p + 4) & 0xFF, ptg::u16(p + 2),
                                           ptg::u16(p + 6) & 0xFF, true));
                 break;
             case ptg::Ref3d:
-                stack.push_back(reference(ptg::u16(p), ptg::u16(p + 2), ptg::u16(p + 4) & 0xFF,
-                                          ptg::u16(p + 2), ptg::u16(p + 4) & 0xFF, false));
+                stack.push_back(reference(ptg::u16(p), ptg::u16(p + 2), ptg::u16(p + 4) & 0xFF, ptg::u16(p + 2),
+                                          ptg::u16(p + 4) & 0xFF, false));
                 break;
             case ptg::Area3d:
-                stack.push_back(reference(ptg::u16(p), ptg::u16(p + 2), ptg::u16(p + 6) & 0xFF,
-                                          ptg::u16(p + 4), ptg::u16(p + 8) & 0xFF, true));
+                stack.push_back(reference(ptg::u16(p), ptg::u16(p + 2), ptg::u16(p + 6) & 0xFF, ptg::u16(p + 4),
+                                          ptg::u16(p + 8) & 0xFF, true));
                 break;
             default:  // deleted references
                 stack.push_back(Operand::err(ErrorValue::Ref));
@@ -674,9 +676,8 @@ struct FormulaEngine::Impl final : Evaluator {
                     cellDeps.push_back({cellKey(ptg::u16(p), ptg::u16(p + 4) & 0xFF, ptg::u16(p + 2)), id});
                     break;
                 case ptg::Area:
-                    areaDeps.push_back({s.sheet,
-                                        {ptg::u16(p + 4) & 0xFF, ptg::u16(p), ptg::u16(p + 6) & 0xFF, ptg::u16(p + 2)},
-                                        id});
+                    areaDeps.push_back(
+                        {s.sheet, {ptg::u16(p + 4) & 0xFF, ptg::u16(p), ptg::u16(p + 6) & 0xFF, ptg::u16(p + 2)}, id});
                     break;
                 case ptg::Area3d:
                     areaDeps.push_back(
@@ -732,8 +733,8 @@ struct FormulaEngine::Impl final : Evaluator {
     // Marks stale the formulas that read any cell of the range.
     void spread(int sheet, const CellRange& c) {
         for (int col = c.left; col <= c.right; ++col) {
-            auto it = std::lower_bound(cellDeps.begin(), cellDeps.end(),
-                                       std::pair{cellKey(sheet, col, c.top), FormulaId{0}});
+            auto it =
+                std::lower_bound(cellDeps.begin(), cellDeps.end(), std::pair{cellKey(sheet, col, c.top), FormulaId{0}});
             const std::uint64_t last = cellKey(sheet, col, c.bottom);
             for (; it != cellDeps.end() && it->first <= last; ++it) markStale(it->second);
         }
@@ -774,8 +775,7 @@ struct FormulaEngine::Impl final : Evaluator {
 FormulaEngine::FormulaEngine(FormulaContext& context) : d_(std::make_unique<Impl>(context)) {}
 FormulaEngine::~FormulaEngine() = default;
 
-FormulaId FormulaEngine::setFormula(int sheet, int col, int row, std::string_view text,
-                                    FormulaParseError* error) {
+FormulaId FormulaEngine::setFormula(int sheet, int col, int row, std::string_view text, FormulaParseError* error) {
     return place(sheet, col, row, text, {}, error);
 }
 
@@ -873,9 +873,7 @@ FormulaId FormulaEngine::formulaAt(int sheet, int col, int row) const {
     return it == d_->positions.end() ? kNoFormula : it->second;
 }
 
-bool FormulaEngine::contains(FormulaId id) const {
-    return id < d_->slots.size() && d_->slots[id].state != State::Free;
-}
+bool FormulaEngine::contains(FormulaId id) const { return id < d_->slots.size() && d_->slots[id].state != State::Free; }
 int FormulaEngine::sheetOf(FormulaId id) const { return d_->slots.at(id).sheet; }
 int FormulaEngine::columnOf(FormulaId id) const { return d_->slots.at(id).col; }
 int FormulaEngine::rowOf(FormulaId id) const { return d_->slots.at(id).row; }
@@ -926,8 +924,9 @@ FormulaAdjustment FormulaEngine::adjust(const StructureEdit& edit) {
         FormulaAdjustment::Data::Entry entry{id, s.sheet, s.col, s.row, false, s.parsed, {c.begin(), c.end()}, {}, {}};
         if (s.kept) entry.kept = d.load(s);
         if (!s.parsed) entry.source = d.sources[id];
-        std::optional<int> along = s.sheet == edit.sheet ? (sh.rows ? sh.moveCell(s.row, s.col) : sh.moveCell(s.col, s.row))
-                                                         : std::optional<int>(sh.rows ? s.row : s.col);
+        std::optional<int> along = s.sheet == edit.sheet
+                                       ? (sh.rows ? sh.moveCell(s.row, s.col) : sh.moveCell(s.col, s.row))
+                                       : std::optional<int>(sh.rows ? s.row : s.col);
         if (!along) {  // the formula's own cell is deleted
             entry.removed = true;
             entries.push_back(std::move(entry));

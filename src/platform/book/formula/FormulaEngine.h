@@ -139,8 +139,7 @@ public:
     // pass Excel's 1800 bytes counts as not parsed). The value is computed
     // on the next recalculate() or value() call. Sheet and defined names are
     // resolved now, so the book's sheets and names must exist first.
-    FormulaId setFormula(int sheet, int col, int row, std::string_view text,
-                         FormulaParseError* error = nullptr);
+    FormulaId setFormula(int sheet, int col, int row, std::string_view text, FormulaParseError* error = nullptr);
     // Sets the formula of a cell from its compiled form (Tokens.h), as a
     // file reader builds it straight from the file's tokens. Returns
     // kNoFormula and changes nothing when `code` is not a formula this engine

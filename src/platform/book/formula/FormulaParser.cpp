@@ -77,10 +77,14 @@ struct CellPart {
 
 class Parser {
 public:
-    Parser(std::string_view text, const FormulaContext& ctx, const Locale& loc,
-           std::vector<std::string>* externals, std::vector<std::uint8_t>& out)
-        : s_(text), ctx_(ctx), decimal_(loc.decimalSeparator), separator_(loc.argumentSeparator()),
-          externals_(externals), out_(out) {}
+    Parser(std::string_view text, const FormulaContext& ctx, const Locale& loc, std::vector<std::string>* externals,
+           std::vector<std::uint8_t>& out)
+        : s_(text),
+          ctx_(ctx),
+          decimal_(loc.decimalSeparator),
+          separator_(loc.argumentSeparator()),
+          externals_(externals),
+          out_(out) {}
 
     // One reference and nothing else (INDIRECT's A1 texts).
     void parseSingleReference() {
@@ -102,9 +106,7 @@ public:
 
 private:
     [[noreturn]] void fail(Fault f) { throw Failure{pos_, f}; }
-    char peek(std::size_t ahead = 0) const {
-        return pos_ + ahead < s_.size() ? s_[pos_ + ahead] : '\0';
-    }
+    char peek(std::size_t ahead = 0) const { return pos_ + ahead < s_.size() ? s_[pos_ + ahead] : '\0'; }
     void skipSpaces() {
         while (pos_ < s_.size() && isSpace(s_[pos_])) ++pos_;
     }
@@ -300,8 +302,8 @@ private:
 
     void parseErrorConstant() {
         // The book's texts first, then Excel's spellings of #NAME? and #N/A.
-        static constexpr std::pair<std::string_view, ErrorValue> kAliases[] = {
-            {"#NAME?", ErrorValue::Name}, {"#N/A", ErrorValue::NA}};
+        static constexpr std::pair<std::string_view, ErrorValue> kAliases[] = {{"#NAME?", ErrorValue::Name},
+                                                                               {"#N/A", ErrorValue::NA}};
         std::optional<ErrorValue> found;
         std::size_t length = 0;
         for (auto code : {0x00, 0x07, 0x0F, 0x17, 0x1D, 0x24, 0x2A}) {
@@ -449,8 +451,8 @@ private:
         const TcxExcelFuncDefinition* def = findExcelFunction(word);
         // A name of letters, digits, "_" and "." that no built-in function
         // has calls an add-in or user function (function number 255).
-        const bool external = !def && externals_ && word.find_first_of("$\\?") == std::string_view::npos &&
-                              isLetter(word[0]);
+        const bool external =
+            !def && externals_ && word.find_first_of("$\\?") == std::string_view::npos && isLetter(word[0]);
         if (!def && !external) {
             pos_ = start;
             fail(Fault::UnknownFunction);
@@ -558,10 +560,8 @@ private:
         if (p < s_.size() && s_[p] == ':') {
             std::size_t q = p + 1;
             second = lexPart(q);
-            if (second && (second->col < 0) == (first->col < 0) && (second->row < 0) == (first->row < 0))
-                p = q;
-            else
-                second.reset();
+            if (second && (second->col < 0) == (first->col < 0) && (second->row < 0) == (first->row < 0)) p = q;
+            else second.reset();
         }
         const bool cell = first->col >= 0 && first->row >= 0;
         if (!cell && !second) return false;  // a lone "A" or "12" is no reference

@@ -22,8 +22,8 @@ bool parseFormula(std::string_view text, const FormulaContext& context, const Lo
                   std::vector<std::string>& externals, std::vector<std::uint8_t>& out, FormulaParseError& error);
 
 // Prints compiled tokens as formula text starting with "=".
-std::string printFormula(std::span<const std::uint8_t> code, const FormulaContext& context,
-                         const Locale& locale, const std::vector<std::string>& externals);
+std::string printFormula(std::span<const std::uint8_t> code, const FormulaContext& context, const Locale& locale,
+                         const std::vector<std::string>& externals);
 
 // A reference as INDIRECT reads it into one token (ptgRef, ptgArea, their
 // 3-D forms or ptgName): A1 notation, or with `a1` false R1C1 notation

@@ -24,8 +24,8 @@ std::string cellText(int row, std::uint16_t colWord) {
 bool plainSheetName(std::string_view name) {
     if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
     for (char c : name) {
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                        c == '_' || c == '.' || static_cast<unsigned char>(c) >= 0x80;
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+                        c == '.' || static_cast<unsigned char>(c) >= 0x80;
         if (!ok) return false;
     }
     return true;
@@ -103,8 +103,8 @@ std::string sheetNameText(std::string_view name) {
     return out;
 }
 
-std::string printFormula(std::span<const std::uint8_t> code, const FormulaContext& context,
-                         const Locale& locale, const std::vector<std::string>& externals) {
+std::string printFormula(std::span<const std::uint8_t> code, const FormulaContext& context, const Locale& locale,
+                         const std::vector<std::string>& externals) {
     const std::string separator(1, locale.argumentSeparator());
     std::vector<std::string> stack;
     auto pop = [&stack]() {
@@ -115,8 +115,7 @@ std::string printFormula(std::span<const std::uint8_t> code, const FormulaContex
     };
     auto sheetPrefix = [&context](const std::uint8_t* p) {
         const int sheet = ptg::u16(p);
-        const std::string name =
-            sheet < context.sheetCount() ? sheetNameText(context.sheetName(sheet)) : "#REF";
+        const std::string name = sheet < context.sheetCount() ? sheetNameText(context.sheetName(sheet)) : "#REF";
         return name + "!";
     };
     std::size_t i = 0;
@@ -194,9 +193,7 @@ std::string printFormula(std::span<const std::uint8_t> code, const FormulaContex
                 stack.push_back(cellText(ptg::u16(p), ptg::u16(p + 4)) + ":" +
                                 cellText(ptg::u16(p + 2), ptg::u16(p + 6)));
                 break;
-            case ptg::Ref3d:
-                stack.push_back(sheetPrefix(p) + cellText(ptg::u16(p + 2), ptg::u16(p + 4)));
-                break;
+            case ptg::Ref3d: stack.push_back(sheetPrefix(p) + cellText(ptg::u16(p + 2), ptg::u16(p + 4))); break;
             case ptg::Area3d:
                 stack.push_back(sheetPrefix(p) + cellText(ptg::u16(p + 2), ptg::u16(p + 6)) + ":" +
                                 cellText(ptg::u16(p + 4), ptg::u16(p + 8)));

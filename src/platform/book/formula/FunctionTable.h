@@ -33,12 +33,12 @@ inline constexpr std::uint16_t kExternalFunction = 255;
 inline constexpr std::uint8_t kMaxArguments = 30;
 
 struct TcxExcelFuncDefinition {
-    std::uint16_t number;        // BIFF8 function number (iftab)
-    std::string_view name;       // upper-case name as written in formulas
+    std::uint16_t number;   // BIFF8 function number (iftab)
+    std::string_view name;  // upper-case name as written in formulas
     std::uint8_t minArgs;
     std::uint8_t maxArgs;
-    char returnClass;            // 'V' value, 'R' reference, 'A' array
-    std::string_view argClasses; // class of argument i; the last one repeats
+    char returnClass;             // 'V' value, 'R' reference, 'A' array
+    std::string_view argClasses;  // class of argument i; the last one repeats
     std::uint8_t flags;
     FunctionEvaluator evaluate;  // nullptr: not calculated by this engine
 

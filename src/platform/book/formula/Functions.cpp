@@ -308,7 +308,8 @@ std::optional<ErrorValue> valuesOf(Evaluator& ev, const Operand& arg, Matrix& ou
     out.cells.assign(rows * cols, Operand{});
     for (std::size_t y = 0; y < rows; ++y)
         for (std::size_t x = 0; x < cols; ++x)
-            out.cells[y * cols + x] = ev.cellAt(r.sheet, r.range.left + static_cast<int>(x), r.range.top + static_cast<int>(y));
+            out.cells[y * cols + x] =
+                ev.cellAt(r.sheet, r.range.left + static_cast<int>(x), r.range.top + static_cast<int>(y));
     return std::nullopt;
 }
 

@@ -20,8 +20,6 @@ Operand reference(int sheet, int left, int top, int right, int bottom) {
     return o;
 }
 
-
-
 // A reference or an array seen as a table of values.
 struct Table {
     const Operand* ref = nullptr;  // a Ref or Area
@@ -30,7 +28,9 @@ struct Table {
     std::size_t rows = 0, cols = 0;
 
     Operand at(Evaluator& ev, std::size_t r, std::size_t c) const {
-        if (ref) return ev.cellAt(ref->ref.sheet, ref->ref.range.left + static_cast<int>(c), ref->ref.range.top + static_cast<int>(r));
+        if (ref)
+            return ev.cellAt(ref->ref.sheet, ref->ref.range.left + static_cast<int>(c),
+                             ref->ref.range.top + static_cast<int>(r));
         return (array ? *array : scalar).at(r, c);
     }
 };
@@ -67,10 +67,12 @@ std::vector<std::pair<std::size_t, Operand>> lineOf(Evaluator& ev, const Table& 
         Operand line;
         line.kind = Kind::Area;
         line.ref.sheet = t.ref->ref.sheet;
-        line.ref.range = column ? CellRange{r.left + static_cast<int>(index), r.top, r.left + static_cast<int>(index), r.bottom}
-                                : CellRange{r.left, r.top + static_cast<int>(index), r.right, r.top + static_cast<int>(index)};
+        line.ref.range =
+            column ? CellRange{r.left + static_cast<int>(index), r.top, r.left + static_cast<int>(index), r.bottom}
+                   : CellRange{r.left, r.top + static_cast<int>(index), r.right, r.top + static_cast<int>(index)};
         forEachCellAt(ev, line, [&](int col, int row, const Operand& v) {
-            if (v.kind != Kind::Empty) out.push_back({static_cast<std::size_t>(column ? row - r.top : col - r.left), v});
+            if (v.kind != Kind::Empty)
+                out.push_back({static_cast<std::size_t>(column ? row - r.top : col - r.left), v});
         });
         std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         return out;
@@ -82,17 +84,15 @@ std::vector<std::pair<std::size_t, Operand>> lineOf(Evaluator& ev, const Table& 
     return out;
 }
 
-bool sameType(const Operand& a, const Operand& b) {
-    return a.kind == b.kind;
-}
+bool sameType(const Operand& a, const Operand& b) { return a.kind == b.kind; }
 
 // The position of x in a line: mode 0 exact (texts with wildcards), 1 the
 // last value <= x of a line sorted ascending, -1 the last value >= x of a
 // line sorted descending. Values of another type than x are passed over.
-std::optional<std::size_t> search(const std::vector<std::pair<std::size_t, Operand>>& line, const Operand& x, int mode) {
+std::optional<std::size_t> search(const std::vector<std::pair<std::size_t, Operand>>& line, const Operand& x,
+                                  int mode) {
     std::optional<std::size_t> found;
-    const bool wild = x.kind == Kind::Text &&
-                      x.text.find_first_of("*?~") != std::string::npos;
+    const bool wild = x.kind == Kind::Text && x.text.find_first_of("*?~") != std::string::npos;
     for (const auto& [i, v] : line) {
         if (!sameType(v, x)) continue;
         if (mode == 0) {
@@ -184,7 +184,8 @@ Operand evalOffset(Evaluator& ev, const Args& args) {
     if (base.kind != Kind::Ref && base.kind != Kind::Area) return error(ErrorValue::Value);
     const CellRange& r = base.ref.range;
     double v[4];
-    const double defaults[4] = {0, 0, static_cast<double>(r.bottom - r.top + 1), static_cast<double>(r.right - r.left + 1)};
+    const double defaults[4] = {0, 0, static_cast<double>(r.bottom - r.top + 1),
+                                static_cast<double>(r.right - r.left + 1)};
     for (std::size_t i = 0; i < 4; ++i) {
         const auto g = numOr(ev, args, i + 1, defaults[i]);
         if (g.err) return error(*g.err);

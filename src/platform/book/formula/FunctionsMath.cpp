@@ -184,30 +184,51 @@ Operand evalN(Evaluator& ev, const Args& args) {
 
 Operand evalPi(Evaluator&, const Args&) { return Operand::num(kPi); }
 Operand evalRand(Evaluator& ev, const Args&) { return Operand::num(ev.random()); }
-Operand evalSin(Evaluator& ev, const Args& a) { return withNumber(ev, a, [](double x) { return numberResult(std::sin(x)); }); }
-Operand evalCos(Evaluator& ev, const Args& a) { return withNumber(ev, a, [](double x) { return numberResult(std::cos(x)); }); }
-Operand evalTan(Evaluator& ev, const Args& a) { return withNumber(ev, a, [](double x) { return numberResult(std::tan(x)); }); }
-Operand evalAtan(Evaluator& ev, const Args& a) { return withNumber(ev, a, [](double x) { return numberResult(std::atan(x)); }); }
+Operand evalSin(Evaluator& ev, const Args& a) {
+    return withNumber(ev, a, [](double x) { return numberResult(std::sin(x)); });
+}
+Operand evalCos(Evaluator& ev, const Args& a) {
+    return withNumber(ev, a, [](double x) { return numberResult(std::cos(x)); });
+}
+Operand evalTan(Evaluator& ev, const Args& a) {
+    return withNumber(ev, a, [](double x) { return numberResult(std::tan(x)); });
+}
+Operand evalAtan(Evaluator& ev, const Args& a) {
+    return withNumber(ev, a, [](double x) { return numberResult(std::atan(x)); });
+}
 Operand evalAsin(Evaluator& ev, const Args& a) {
-    return withNumber(ev, a, [](double x) { return std::fabs(x) > 1 ? error(ErrorValue::Num) : numberResult(std::asin(x)); });
+    return withNumber(ev, a,
+                      [](double x) { return std::fabs(x) > 1 ? error(ErrorValue::Num) : numberResult(std::asin(x)); });
 }
 Operand evalAcos(Evaluator& ev, const Args& a) {
-    return withNumber(ev, a, [](double x) { return std::fabs(x) > 1 ? error(ErrorValue::Num) : numberResult(std::acos(x)); });
+    return withNumber(ev, a,
+                      [](double x) { return std::fabs(x) > 1 ? error(ErrorValue::Num) : numberResult(std::acos(x)); });
 }
-Operand evalSinh(Evaluator& ev, const Args& a) { return withNumber(ev, a, [](double x) { return numberResult(std::sinh(x)); }); }
-Operand evalCosh(Evaluator& ev, const Args& a) { return withNumber(ev, a, [](double x) { return numberResult(std::cosh(x)); }); }
-Operand evalTanh(Evaluator& ev, const Args& a) { return withNumber(ev, a, [](double x) { return numberResult(std::tanh(x)); }); }
-Operand evalAsinh(Evaluator& ev, const Args& a) { return withNumber(ev, a, [](double x) { return numberResult(std::asinh(x)); }); }
+Operand evalSinh(Evaluator& ev, const Args& a) {
+    return withNumber(ev, a, [](double x) { return numberResult(std::sinh(x)); });
+}
+Operand evalCosh(Evaluator& ev, const Args& a) {
+    return withNumber(ev, a, [](double x) { return numberResult(std::cosh(x)); });
+}
+Operand evalTanh(Evaluator& ev, const Args& a) {
+    return withNumber(ev, a, [](double x) { return numberResult(std::tanh(x)); });
+}
+Operand evalAsinh(Evaluator& ev, const Args& a) {
+    return withNumber(ev, a, [](double x) { return numberResult(std::asinh(x)); });
+}
 Operand evalAcosh(Evaluator& ev, const Args& a) {
     return withNumber(ev, a, [](double x) { return x < 1 ? error(ErrorValue::Num) : numberResult(std::acosh(x)); });
 }
 Operand evalAtanh(Evaluator& ev, const Args& a) {
-    return withNumber(ev, a, [](double x) { return std::fabs(x) >= 1 ? error(ErrorValue::Num) : numberResult(std::atanh(x)); });
+    return withNumber(
+        ev, a, [](double x) { return std::fabs(x) >= 1 ? error(ErrorValue::Num) : numberResult(std::atanh(x)); });
 }
 Operand evalSqrt(Evaluator& ev, const Args& a) {
     return withNumber(ev, a, [](double x) { return x < 0 ? error(ErrorValue::Num) : numberResult(std::sqrt(x)); });
 }
-Operand evalExp(Evaluator& ev, const Args& a) { return withNumber(ev, a, [](double x) { return numberResult(std::exp(x)); }); }
+Operand evalExp(Evaluator& ev, const Args& a) {
+    return withNumber(ev, a, [](double x) { return numberResult(std::exp(x)); });
+}
 Operand evalLn(Evaluator& ev, const Args& a) {
     return withNumber(ev, a, [](double x) { return x <= 0 ? error(ErrorValue::Num) : numberResult(std::log(x)); });
 }
@@ -223,13 +244,21 @@ Operand evalLog(Evaluator& ev, const Args& args) {
     if (base.v == 1) return error(ErrorValue::Div0);
     return numberResult(std::log(x.v) / std::log(base.v));
 }
-Operand evalAbs(Evaluator& ev, const Args& a) { return withNumber(ev, a, [](double x) { return Operand::num(std::fabs(x)); }); }
-Operand evalInt(Evaluator& ev, const Args& a) { return withNumber(ev, a, [](double x) { return Operand::num(std::floor(x)); }); }
+Operand evalAbs(Evaluator& ev, const Args& a) {
+    return withNumber(ev, a, [](double x) { return Operand::num(std::fabs(x)); });
+}
+Operand evalInt(Evaluator& ev, const Args& a) {
+    return withNumber(ev, a, [](double x) { return Operand::num(std::floor(x)); });
+}
 Operand evalSign(Evaluator& ev, const Args& a) {
     return withNumber(ev, a, [](double x) { return Operand::num(x > 0 ? 1 : x < 0 ? -1 : 0); });
 }
-Operand evalRadians(Evaluator& ev, const Args& a) { return withNumber(ev, a, [](double x) { return Operand::num(x * kPi / 180); }); }
-Operand evalDegrees(Evaluator& ev, const Args& a) { return withNumber(ev, a, [](double x) { return Operand::num(x * 180 / kPi); }); }
+Operand evalRadians(Evaluator& ev, const Args& a) {
+    return withNumber(ev, a, [](double x) { return Operand::num(x * kPi / 180); });
+}
+Operand evalDegrees(Evaluator& ev, const Args& a) {
+    return withNumber(ev, a, [](double x) { return Operand::num(x * 180 / kPi); });
+}
 
 Operand evalRound(Evaluator& ev, const Args& args) { return rounding(ev, args, RoundMode::Nearest, 0); }
 Operand evalRoundup(Evaluator& ev, const Args& args) { return rounding(ev, args, RoundMode::Up, 0); }

@@ -111,8 +111,8 @@ struct Criteria {
         const bool empty = v.kind == Kind::Empty || (v.kind == Kind::Text && v.text.empty());
         if (operand.kind == Kind::Text) {
             if (op == Op::Eq || op == Op::Ne) {
-                const bool eq = operand.text.empty() ? empty
-                                                     : v.kind == Kind::Text && wildcardMatch(operand.text, v.text);
+                const bool eq =
+                    operand.text.empty() ? empty : v.kind == Kind::Text && wildcardMatch(operand.text, v.text);
                 return op == Op::Eq ? eq : !eq;
             }
             return v.kind == Kind::Text && test(compareValues(v, operand));

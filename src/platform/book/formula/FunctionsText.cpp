@@ -203,7 +203,8 @@ Operand evalMid(Evaluator& ev, const Args& args) {
     if (std::trunc(n.v) < 0) return error(ErrorValue::Value);
     const std::u16string t = u16(s.v);
     if (start.v > t.size()) return Operand::str("");
-    return Operand::str(u8(std::u16string_view(t).substr(start.v - 1, static_cast<std::size_t>(std::min(std::trunc(n.v), 1e9)))));
+    return Operand::str(
+        u8(std::u16string_view(t).substr(start.v - 1, static_cast<std::size_t>(std::min(std::trunc(n.v), 1e9)))));
 }
 
 Operand evalConcatenate(Evaluator& ev, const Args& args) {
@@ -364,8 +365,7 @@ Operand evalText(Evaluator& ev, const Args& args) {
     if (x.err) return error(*x.err);
     const char dec = ev.decimalSeparator();
     const Locale locale{dec, dec == ',' ? ';' : ','};
-    const FormattedText shown =
-        formatWithCode(Value(x.v), code.v, locale, ev.dateSystem() == DateSystem::Date1904);
+    const FormattedText shown = formatWithCode(Value(x.v), code.v, locale, ev.dateSystem() == DateSystem::Date1904);
     if (shown.overflow) return error(ErrorValue::Value);
     return Operand::str(shown.text);
 }

@@ -13,9 +13,7 @@ struct Locale {
     // The separator of function arguments and the text of the union
     // operator: the list separator, or ';' when it equals the decimal
     // separator.
-    char argumentSeparator() const {
-        return listSeparator == decimalSeparator ? ';' : listSeparator;
-    }
+    char argumentSeparator() const { return listSeparator == decimalSeparator ? ';' : listSeparator; }
 
     // The thousands separator numbers are grouped with: '.' where the
     // decimal separator is ',' and ',' otherwise.

@@ -14,7 +14,7 @@ namespace gridmont {
 
 // How an insert or delete moves one axis of the sheet.
 struct Shift {
-    bool rows;       // true: row numbers move; false: column numbers move
+    bool rows;  // true: row numbers move; false: column numbers move
     int start, count;
     int bandFirst, bandLast;  // span of the other axis the shift applies to
     bool insert;

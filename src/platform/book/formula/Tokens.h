@@ -67,9 +67,7 @@ inline constexpr std::uint16_t kColumnMask = 0x3FFF;
 inline constexpr std::uint16_t kColRelative = 0x4000;
 inline constexpr std::uint16_t kRowRelative = 0x8000;
 
-inline std::uint16_t u16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
+inline std::uint16_t u16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 inline void putU16(std::uint8_t* p, std::uint16_t v) {
     p[0] = static_cast<std::uint8_t>(v);
     p[1] = static_cast<std::uint8_t>(v >> 8);

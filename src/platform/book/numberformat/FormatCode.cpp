@@ -194,8 +194,7 @@ void renderFraction(const Section& s, double a, const Locale& l, Writer& w) {
     numfmt::fixedParts(whole, 0, ip, fp);
     // A whole number shows no fraction unless the numerator asks for a
     // zero ("0 0/0" shows "3 0/1"); a pure fraction no zero before it.
-    const bool noFraction =
-        mixed && num == 0 && std::find(numPlaces.begin(), numPlaces.end(), '0') == numPlaces.end();
+    const bool noFraction = mixed && num == 0 && std::find(numPlaces.begin(), numPlaces.end(), '0') == numPlaces.end();
     if (ip == "0" && num != 0) ip.clear();
     IntegerDigits wholePart(ip, wholeDigits, s.grouping, l.groupSeparator());
     bool wholeWritten = false;
@@ -336,11 +335,11 @@ struct Era {
     const char* name;  // UTF-8
 };
 constexpr Era kEras[] = {
-    {{2019, 5, 1}, "R", "\xE4\xBB\xA4\xE5\x92\x8C"},  // Reiwa
-    {{1989, 1, 8}, "H", "\xE5\xB9\xB3\xE6\x88\x90"},  // Heisei
+    {{2019, 5, 1}, "R", "\xE4\xBB\xA4\xE5\x92\x8C"},    // Reiwa
+    {{1989, 1, 8}, "H", "\xE5\xB9\xB3\xE6\x88\x90"},    // Heisei
     {{1926, 12, 25}, "S", "\xE6\x98\xAD\xE5\x92\x8C"},  // Showa
-    {{1912, 7, 30}, "T", "\xE5\xA4\xA7\xE6\xAD\xA3"},  // Taisho
-    {{1868, 1, 1}, "M", "\xE6\x98\x8E\xE6\xB2\xBB"},  // Meiji
+    {{1912, 7, 30}, "T", "\xE5\xA4\xA7\xE6\xAD\xA3"},   // Taisho
+    {{1868, 1, 1}, "M", "\xE6\x98\x8E\xE6\xB2\xBB"},    // Meiji
 };
 
 const Era& eraOf(const CivilDate& d) {
@@ -391,9 +390,7 @@ void renderDate(const Section& s, double v, bool date1904, const Locale& l, Writ
     for (const Token& t : s.tokens) {
         if (w.common(t)) continue;
         switch (t.kind) {
-        case Tok::Year:
-            w.add(t.count <= 2 ? twoDigits(date->year % 100) : std::to_string(date->year));
-            break;
+        case Tok::Year: w.add(t.count <= 2 ? twoDigits(date->year % 100) : std::to_string(date->year)); break;
         case Tok::Month: {
             const std::string_view name = kMonthNames[static_cast<std::size_t>(date->month - 1)];
             if (t.count == 1) w.add(std::to_string(date->month));
@@ -461,8 +458,7 @@ struct Pick {
 // (which makes it the negative section).
 Pick pickSection(const numfmt::Compiled& c, double v) {
     const std::vector<Section>& n = c.numeric;
-    const bool conditions =
-        std::any_of(n.begin(), n.end(), [](const Section& s) { return s.condition.has_value(); });
+    const bool conditions = std::any_of(n.begin(), n.end(), [](const Section& s) { return s.condition.has_value(); });
     std::size_t i = 0;
     if (!conditions) {
         i = n.size() == 1 || v > 0 || (v == 0 && n.size() == 2) ? 0 : v < 0 ? 1 : 2;
@@ -473,9 +469,9 @@ Pick pickSection(const numfmt::Compiled& c, double v) {
         if (i == n.size()) return {};
     }
     const Section& s = n[i];
-    const bool negativeSection = s.condition && s.condition->value == 0 &&
-                                 (s.condition->op == numfmt::Condition::Op::Lt ||
-                                  s.condition->op == numfmt::Condition::Op::Le);
+    const bool negativeSection =
+        s.condition && s.condition->value == 0 &&
+        (s.condition->op == numfmt::Condition::Op::Lt || s.condition->op == numfmt::Condition::Op::Le);
     return {&s, i == 0 && !negativeSection};
 }
 
@@ -534,10 +530,8 @@ FormattedText FormatCode::format(const Value& value, const Locale& locale, bool 
         return out;
     }
     out.color = pick.section->color;
-    if (pick.section->date)
-        renderDate(*pick.section, pick.minus ? v : std::fabs(v), date1904, locale, w);
-    else
-        renderNumber(*pick.section, std::fabs(v), locale, options, pick.minus && v < 0, w);
+    if (pick.section->date) renderDate(*pick.section, pick.minus ? v : std::fabs(v), date1904, locale, w);
+    else renderNumber(*pick.section, std::fabs(v), locale, options, pick.minus && v < 0, w);
     return out;
 }
 

@@ -55,17 +55,17 @@ struct FormattedText {
 // What a code shows, judged by its first section: the families Check types
 // columns by and the dialog's categories.
 enum class FormatKind : std::uint8_t {
-    General,     // General (also "General" stored as a custom code)
-    Number,      // digits, grouping, decimals
-    Currency,    // a number with a currency symbol
+    General,   // General (also "General" stored as a custom code)
+    Number,    // digits, grouping, decimals
+    Currency,  // a number with a currency symbol
     Percent,
     Scientific,
     Fraction,
-    Date,        // a date, possibly with a time
-    Time,        // a time of day only
-    Elapsed,     // [h], [m], [s]
-    Text,        // "@"
-    Literal,     // no placeholder: shows only its own text
+    Date,     // a date, possibly with a time
+    Time,     // a time of day only
+    Elapsed,  // [h], [m], [s]
+    Text,     // "@"
+    Literal,  // no placeholder: shows only its own text
 };
 
 class FormatCode {

@@ -52,14 +52,12 @@ std::vector<std::string_view> splitSections(std::string_view code) {
 }
 
 // Book colour numbers of the eight named colours (palette entries 8..15).
-constexpr std::array<std::string_view, 8> kColorNames{"black", "white", "red",     "green",
+constexpr std::array<std::string_view, 8> kColorNames{"black", "white",  "red",     "green",
                                                       "blue",  "yellow", "magenta", "cyan"};
 
 void appendLiteral(Section& s, std::string_view text) {
-    if (!s.tokens.empty() && s.tokens.back().kind == Tok::Literal)
-        s.tokens.back().text.append(text);
-    else
-        s.tokens.push_back({Tok::Literal, 0, 0, std::string(text)});
+    if (!s.tokens.empty() && s.tokens.back().kind == Tok::Literal) s.tokens.back().text.append(text);
+    else s.tokens.push_back({Tok::Literal, 0, 0, std::string(text)});
 }
 
 std::optional<Condition> parseCondition(std::string_view inner) {
@@ -305,12 +303,11 @@ void resolveNumber(Section& s) {
     // denominator) after it, no decimal point or exponent.
     const auto slash = std::find_if(t.begin(), t.end(), [](const Token& k) { return k.kind == Tok::Slash; });
     if (slash != t.end() && !point && !exponent) {
-        const bool digitsBefore =
-            std::any_of(t.begin(), slash, [](const Token& k) { return k.kind == Tok::Digit; });
+        const bool digitsBefore = std::any_of(t.begin(), slash, [](const Token& k) { return k.kind == Tok::Digit; });
         const auto next = slash + 1;
         const bool digitsAfter =
-            next != t.end() && (next->kind == Tok::Digit ||
-                                (next->kind == Tok::Literal && next->text[0] >= '1' && next->text[0] <= '9'));
+            next != t.end() &&
+            (next->kind == Tok::Digit || (next->kind == Tok::Literal && next->text[0] >= '1' && next->text[0] <= '9'));
         s.fraction = digitsBefore && digitsAfter;
         if (s.fraction && next->kind == Tok::Literal) joinDenominator(t, static_cast<std::size_t>(next - t.begin()));
     }
@@ -341,8 +338,14 @@ void resolveNumber(Section& s) {
     bool afterPoint = false, afterExp = false;
     for (const Token& k : t) {
         switch (k.kind) {
-        case Tok::Point: afterPoint = true; s.hasPoint = true; break;
-        case Tok::Exponent: afterExp = true; s.hasExponent = true; break;
+        case Tok::Point:
+            afterPoint = true;
+            s.hasPoint = true;
+            break;
+        case Tok::Exponent:
+            afterExp = true;
+            s.hasExponent = true;
+            break;
         case Tok::Digit:
             if (afterExp) ++s.expDigits;
             else if (afterPoint) ++s.fracDigits;
@@ -378,10 +381,8 @@ bool hasCurrencySymbol(const Section& s) {
 Section compileSection(std::string_view text) {
     Section s = tokenize(text);
     s.date = std::any_of(s.tokens.begin(), s.tokens.end(), [](const Token& t) { return isDateTok(t.kind); });
-    if (s.date)
-        resolveDate(s);
-    else
-        resolveNumber(s);
+    if (s.date) resolveDate(s);
+    else resolveNumber(s);
     s.currency = s.currency || hasCurrencySymbol(s);
     return s;
 }
@@ -442,10 +443,9 @@ void compile(std::string_view code, Compiled& out) {
     // The fourth section, or a last one that shows '@' and no digits,
     // takes texts.
     Section& last = out.numeric.back();
-    const bool takesText = out.numeric.size() == 4 ||
-                           (!last.date && !last.hasDigits() && !last.general &&
-                            std::any_of(last.tokens.begin(), last.tokens.end(),
-                                        [](const Token& t) { return t.kind == Tok::Text; }));
+    const bool takesText = out.numeric.size() == 4 || (!last.date && !last.hasDigits() && !last.general &&
+                                                       std::any_of(last.tokens.begin(), last.tokens.end(),
+                                                                   [](const Token& t) { return t.kind == Tok::Text; }));
     if (takesText) {
         out.textSection = std::move(last);
         out.numeric.pop_back();

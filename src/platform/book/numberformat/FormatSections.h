@@ -57,8 +57,8 @@ struct Section {
     // in the locale of "[$-xxyyzzzz]".
     bool japaneseEra = false;
     // What the tokens hold, worked out once by the parser.
-    bool date = false;      // date or time tokens: shown as a date/time
-    bool ampm = false;      // hours count 1..12
+    bool date = false;  // date or time tokens: shown as a date/time
+    bool ampm = false;  // hours count 1..12
     bool elapsed = false;
     bool textAt = false;    // '@'
     bool general = false;   // "General"
@@ -67,10 +67,10 @@ struct Section {
     bool currency = false;  // a currency symbol among the literals
     int percents = 0;
     int scales = 0;
-    int intDigits = 0;       // digit placeholders before the point (or the exponent)
-    int intZeros = 0;        // of which '0'
-    int fracDigits = 0;      // after the point
-    int expDigits = 0;       // after the exponent
+    int intDigits = 0;   // digit placeholders before the point (or the exponent)
+    int intZeros = 0;    // of which '0'
+    int fracDigits = 0;  // after the point
+    int expDigits = 0;   // after the exponent
     int subSecondDigits = 0;
     bool hasExponent = false;
     bool hasPoint = false;
@@ -79,8 +79,8 @@ struct Section {
 
 struct Compiled {
     std::string code;
-    std::vector<Section> numeric;         // 1..3 (or 4 without a text section)
-    std::optional<Section> textSection;   // the last section when it takes texts
+    std::vector<Section> numeric;        // 1..3 (or 4 without a text section)
+    std::optional<Section> textSection;  // the last section when it takes texts
     FormatKind kind = FormatKind::General;
 };
 

@@ -212,7 +212,8 @@ std::optional<std::pair<double, std::optional<std::uint16_t>>> parseNumber(std::
 std::optional<std::pair<double, std::uint16_t>> parseDateTime(std::string_view t, bool date1904) {
     bool ampm = false;
     if (auto tm = parseTime(t, ampm))
-        return std::make_pair(tm->first, static_cast<std::uint16_t>(ampm ? (tm->second ? 19 : 18) : (tm->second ? 21 : 20)));
+        return std::make_pair(tm->first,
+                              static_cast<std::uint16_t>(ampm ? (tm->second ? 19 : 18) : (tm->second ? 21 : 20)));
     if (auto d = parseDate(t, date1904)) return std::make_pair(*d, std::uint16_t{14});
     for (std::size_t cut = t.find(' '); cut != std::string_view::npos; cut = t.find(' ', cut + 1)) {
         auto d = parseDate(trim(t.substr(0, cut)), date1904);
