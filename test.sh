@@ -18,5 +18,8 @@ else
   export BUILD_DIR=${BUILD_DIR:-build}
   tools/build.sh -DGRIDMONT_WERROR=ON
 fi
+# The sources keep .clang-format's layout (tools/format.sh lays them out);
+# the check lists tracked files, so it runs in a git checkout only.
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then tools/format.sh --check; fi
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$(nproc)" --timeout 600

@@ -11,6 +11,7 @@ packages=(
   python3 python3-xlrd python3-olefile python3-xlwt
   xauth xvfb
   desktop-file-utils groff-base
+  clang-format
 )
 missing=()
 for p in "${packages[@]}"; do
