@@ -126,11 +126,10 @@ TEST_F(OpenCheckTest, OlderWorkbookAsksAndNoLeavesEverything) {
     EXPECT_EQ(q.caption, QStringLiteral("Older version format"));
     EXPECT_EQ(q.icon, MessageIcon::Question);
     EXPECT_EQ(q.buttons, MessageButtons::YesNo);
-    EXPECT_EQ(
-        q.text,
-        QStringLiteral("You are trying to open file which has Excel 4.0 format.\n\r\n\r"
-                       "For correct processing you need to save it as Excel 97 or higher.\n\r\n\r"
-                       "Should Gridmont try to open it? (Cells formatting will be ignored; worksheet names are kept)"));
+    EXPECT_EQ(q.text,
+              QStringLiteral("You are trying to open file which has Excel 4.0 format.\n\r\n\r"
+                             "For correct processing you need to save it as Excel 97 or higher.\n\r\n\r"
+                             "Should Gridmont try to open it? (Cells formatting and worksheet names are kept)"));
     EXPECT_EQ(preview(), nullptr);
     EXPECT_EQ(window->statusText(), QString());
     EXPECT_EQ(window->state().currentFileName, QString());

@@ -51,7 +51,8 @@ TEST(FontRecord, Mapping) {
     const Case cases[] = {
         {"bold 700", fontData(200, 0, 8, 700, 0, 0, u"Arial"), kFontBold, 1, 0, 10},
         {"weight 300 also bold", fontData(200, 0, 0x7FFF, 300, 0, 238, u"Arial"), kFontBold, 238, 0x7FF7, 10},
-        {"normal 400", fontData(240, 0, 0, 400, 0, 1, u"Arial"), 0, 1, kWindowColour, 12},
+        {"normal 400, colour 0 (black) as window text", fontData(240, 0, 0, 400, 0, 1, u"Arial"), 0, 1,
+         kWindowTextColour, 12},
         {"italic, strike, double underline", fontData(210, 0x0A, 10, 400, 2, 0, u"Arial"),
          kFontItalic | kFontStrikeOut | kFontUnderline, 1, 2, 10},  // 10.5 pt rounds to even
         {"half point rounds to even up", fontData(230, 0, 12, 400, 0, 0, u"Arial"), 0, 1, 4, 12},

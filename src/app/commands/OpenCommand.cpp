@@ -23,8 +23,7 @@ QString olderVersionQuestion(probe::TXLSVersion version) {
     return QStringLiteral("You are trying to open file which has ") + versionCaption(version) +
            QStringLiteral(" format.") + br + br +
            QStringLiteral("For correct processing you need to save it as Excel 97 or higher.") + br + br +
-           QStringLiteral(
-               "Should Gridmont try to open it? (Cells formatting will be ignored; worksheet names are kept)");
+           QStringLiteral("Should Gridmont try to open it? (Cells formatting and worksheet names are kept)");
 }
 
 // The hourglass while a workbook is read, however the reading ends.

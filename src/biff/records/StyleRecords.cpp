@@ -63,7 +63,9 @@ void setOldFillAndBorders(CellStyleRecord& x, unsigned fill, std::uint32_t borde
 }  // namespace
 
 std::uint16_t fontColour(unsigned biffColour) {
-    return biffColour == 0 || biffColour == 0x7FFF ? kWindowColour : oldColour(biffColour);
+    // 0 (black) and 0x7FFF (automatic) show the window text colour, never
+    // the window's own (white).
+    return biffColour == 0 || biffColour == 0x7FFF ? kWindowTextColour : oldColour(biffColour);
 }
 
 FontRecord readOldFont(std::span<const std::uint8_t> data, int version, CodePageDecoder& decoder) {
@@ -186,7 +188,9 @@ FontRecord readFont(std::span<const std::uint8_t> data) {
     if (options & 0x08) f.style |= kFontStrikeOut;
     if (underline != 0) f.style |= kFontUnderline;
     f.charset = static_cast<std::uint8_t>(charset == 0 ? 1 : charset);
-    f.color = colourOrWindow(colorIndex);
+    // A font of colour 0 (black) shows the window text colour, not the
+    // window's own, which drew its text white.
+    f.color = colorIndex == 0 ? kWindowTextColour : colourOrWindow(colorIndex);
     return f;
 }
 

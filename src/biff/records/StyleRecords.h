@@ -17,6 +17,8 @@
 namespace gridmont::biff {
 
 inline constexpr std::uint16_t kWindowColour = 57;
+// The book's window text colour: what a font of colour index 0 (black) shows.
+inline constexpr std::uint16_t kWindowTextColour = 56;
 
 // Font style bits.
 inline constexpr std::uint8_t kFontBold = 0x01;
