@@ -2,7 +2,7 @@
 // read back by our own reader; the warning for lines beyond a sheet; what it
 // refuses.
 #include "biff/reader/ExcelFileReader.h"
-#include "cli/Cli.h"
+#include "cli/CliRun.h"
 #include "platform/book/Book.h"
 #include "tables/Fixtures.h"
 
@@ -18,20 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace tables::test;
-
-struct Result {
-    int status;
-    std::string out, err;
-};
-
-Result gridmont(std::vector<std::string> args) {
-    args.insert(args.begin(), "gridmont");
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    std::ostringstream out, err;
-    const int status = run(static_cast<int>(argv.size()), argv.data(), out, err);
-    return {status, out.str(), err.str()};
-}
 
 class ExportCommand : public ::testing::Test {
 protected:
@@ -80,7 +66,7 @@ protected:
 
 TEST_F(ExportCommand, WritesTheGroupedGrid) {
     const std::string out = (folder_ / "By region.txt").string();
-    const Result r = gridmont(
+    const CliResult r = runCli(
         {"export", source_, out, "--group-by", "Region", "--sum", "Qty", "--max", "Price", "--where", "Qty > 2"});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string written = (folder_ / "By region.xls").string();
@@ -113,7 +99,7 @@ TEST_F(ExportCommand, WarnsAboutLinesBeyondASheet) {
     }
     const std::string big = writeTemp(sheetFile(8, cells), "export_big_" + std::to_string(::getpid()) + ".xls");
     const std::string out = (folder_ / "big.xls").string();
-    const Result r = gridmont({"export", big, out, "--group-by", "Key"});
+    const CliResult r = runCli({"export", big, out, "--group-by", "Key"});
     fs::remove(big);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err,
@@ -142,7 +128,7 @@ TEST_F(ExportCommand, Refusals) {
              (folder_ / "no" / "x.xls").string() + "\". No such file or directory"},
     };
     for (const Case& c : cases) {
-        const Result r = gridmont(c.args);
+        const CliResult r = runCli(c.args);
         EXPECT_EQ(r.status, c.status) << c.args.back();
         EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << r.err;
     }

@@ -1,6 +1,6 @@
 // gridmont summarize: groups, group footers and the footer of a worksheet,
 // plain and as CSV, with filters; what it refuses.
-#include "cli/Cli.h"
+#include "cli/CliRun.h"
 #include "tables/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -12,11 +12,6 @@ namespace gridmont::cli::test {
 namespace {
 
 using namespace tables::test;
-
-struct Result {
-    int status;
-    std::string out, err;
-};
 
 class Summarize : public ::testing::Test {
 protected:
@@ -35,13 +30,9 @@ protected:
     }
     static void TearDownTestSuite() { std::filesystem::remove(path_); }
 
-    static Result summarize(std::vector<std::string> args) {
-        args.insert(args.begin(), {"gridmont", "summarize", path_});
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        std::ostringstream out, err;
-        const int status = run(static_cast<int>(argv.size()), argv.data(), out, err);
-        return {status, out.str(), err.str()};
+    static CliResult summarize(std::vector<std::string> args) {
+        args.insert(args.begin(), {"summarize", path_});
+        return runCli(std::move(args));
     }
 
     static std::string path_;
@@ -49,7 +40,7 @@ protected:
 std::string Summarize::path_;
 
 TEST_F(Summarize, GroupRowsThenTheirFootersInnermostFirstThenTheFooter) {
-    const Result r = summarize({"--group-by", "Region", "--group-by", "product", "--sum", "Qty", "--max", "Price"});
+    const CliResult r = summarize({"--group-by", "Region", "--group-by", "product", "--sum", "Qty", "--max", "Price"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
               "Region : North (3 records)\n"
@@ -66,14 +57,14 @@ TEST_F(Summarize, GroupRowsThenTheirFootersInnermostFirstThenTheFooter) {
 }
 
 TEST_F(Summarize, WithoutSummaryOptionsEveryColumnCountsAsTheWindowStarts) {
-    const Result r = summarize({});
+    const CliResult r = summarize({});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "Footer (4 records): Region Count = 4  Product Count = 4  Qty Count = 4  Price Count = 3\n");
 }
 
 TEST_F(Summarize, CsvWithConditions) {
-    const Result r = summarize({"--group-by", "Region", "--avg", "Price", "--count", "Qty", "--where", "Qty > 2",
-                                "--where", "Price is not blank", "--csv"});
+    const CliResult r = summarize({"--group-by", "Region", "--avg", "Price", "--count", "Qty", "--where", "Qty > 2",
+                                   "--where", "Price is not blank", "--csv"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
               "line,level,Region,records,Qty Count,Price Average\r\n"
@@ -100,7 +91,7 @@ TEST_F(Summarize, RefusesWhatDoesNotFit) {
         {{"--bold"}, 2, "unknown option --bold"},
     };
     for (const Case& c : cases) {
-        const Result r = summarize(c.args);
+        const CliResult r = summarize(c.args);
         EXPECT_EQ(r.status, c.status) << c.message;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_TRUE(r.out.empty());
