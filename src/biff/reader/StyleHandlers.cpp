@@ -11,6 +11,12 @@ namespace {
 
 constexpr std::size_t kDefaultStyleXf = 15;
 
+// The record layer names the book's system colours and font style bits
+// without depending on the book; the styles pass them over unchanged.
+static_assert(kWindowColour == kColorWindow && kWindowTextColour == kColorWindowText);
+static_assert(kFontBold == gridmont::kFontBold && kFontItalic == gridmont::kFontItalic &&
+              kFontUnderline == gridmont::kFontUnderline && kFontStrikeOut == gridmont::kFontStrikeOut);
+
 TcxSSFontRec bookFont(const FontRecord& f) {
     TcxSSFontRec font;
     font.Name = f.name;
