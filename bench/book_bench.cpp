@@ -5,12 +5,17 @@
 //     bytes per numeric cell), reported as the counter bytes_per_cell.
 //   BM_Recalculate: a full recalculation of 90,000 simple formulas
 //     (target < 0.2 s).
+//   BM_LoadFormulaBook: a BIFF8 workbook of 45,000 rows with three formulas
+//     a row (cell and range references) loaded through the reader, with the
+//     load's recalculation of its 135,000 formulas.
 //   BM_TypedImport: 65,535 x 20 typed cells in one update.
 //   BM_TypedLongTexts: four 32,767-character "a a a ..." texts through
 //     typed input (each took seconds while dates were tried at every blank).
 //   BM_ScreenOfDisplayTexts: the texts of one screen (50 rows x 20 columns)
 //     of a 65,535-row sheet under custom and built-in number formats, as the
 //     grid asks for them on every paint.
+#include "biff/reader/ExcelFileReader.h"
+#include "biff/writer/BookWriter.h"
 #include "platform/book/Book.h"
 #include "platform/book/NumberFormat.h"
 #include "platform/book/Sheet.h"
@@ -18,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include <ostream>
+#include <sstream>
 #include <string>
 
 namespace gridmont {
@@ -93,6 +99,40 @@ void BM_Recalculate(benchmark::State& state) {
     state.counters["formulas"] = 90000;
 }
 BENCHMARK(BM_Recalculate)->Unit(benchmark::kMillisecond);
+
+// The bytes of a workbook whose sheet holds A = n, B = A*2, C = B+1 and
+// D = SUM(A:C of its row) in 45,000 rows, as our writer saves it.
+std::vector<std::uint8_t> formulaWorkbook() {
+    TcxSpreadSheetBook book;
+    IcxBookSheet& sheet = static_cast<IcxSpreadSheetBook&>(book).sheet(0);
+    for (int r = 0; r < 45000; ++r) {
+        const std::string n = std::to_string(r + 1);
+        sheet.setCellNumber(0, r, r);
+        sheet.setCellFormula(1, r, "=A" + n + "*2");
+        sheet.setCellFormula(2, r, "=B" + n + "+1");
+        sheet.setCellFormula(3, r, "=SUM(A" + n + ":C" + n + ")");
+    }
+    std::ostringstream out;
+    biff::WriteBook(book, out, {});
+    const std::string bytes = out.str();
+    return {bytes.begin(), bytes.end()};
+}
+
+void BM_LoadFormulaBook(benchmark::State& state) {
+    const std::vector<std::uint8_t> bytes = formulaWorkbook();
+    biff::TcxExcelFileFormat format;
+    for (auto _ : state) {
+        TcxSpreadSheetBook book;
+        book.loadFromBytes(bytes, format);
+        benchmark::DoNotOptimize(book.cellValue(0, 3, 44999));
+    }
+    TcxSpreadSheetBook book;
+    book.loadFromBytes(bytes, format);
+    const Value v = book.cellValue(0, 3, 44999);
+    state.counters["D45000"] = v.isNumber() ? v.number() : -1;
+    state.counters["formulas"] = 135000;
+}
+BENCHMARK(BM_LoadFormulaBook)->Unit(benchmark::kMillisecond);
 
 // The import of an older workbook (Jet rows written as typed text, one undo
 // step for the whole update): 65,535 x 20 cells.
