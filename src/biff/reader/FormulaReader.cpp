@@ -59,8 +59,6 @@ enum Ptg : std::uint8_t {
 
 constexpr const char* kBinaryOps[] = {"+", "-", "*", "/", "^", "&", "<", "<=", "=", ">=", ">", "<>", " ", nullptr, ":"};
 
-constexpr std::uint16_t kFuncIf = 1;
-
 // ptgAttr option bits ([MS-XLS] 2.5.198.31 and following).
 constexpr std::uint8_t kAttrChoose = 0x04;
 constexpr std::uint8_t kAttrSum = 0x10;
