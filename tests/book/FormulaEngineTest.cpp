@@ -2,6 +2,8 @@
 // chains, and references adjusted for inserted and deleted cells.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "FormulaTestBook.h"
 
 namespace gridmont::test {
@@ -111,6 +113,29 @@ TEST_F(FormulaEngineTest, ChangesReachFormulasThroughRanges) {
     EXPECT_EQ(book.value(cell('B', n)), std::to_string(n + 1));
     book.set(cell('A', n - 1), 5.0);
     EXPECT_EQ(book.value(cell('B', n)), std::to_string(n + 5));
+}
+
+// Recalculation runs in cell order, so a chain written from its far end
+// (each formula placed before the one it reads, deeper than one evaluation
+// may recurse) still costs one evaluation per formula.
+TEST_F(FormulaEngineTest, ChainsCostOneEvaluationPerFormula) {
+    constexpr int n = 1000;
+    book.set("A1", 1.0);
+    for (int r = n; r >= 2; --r) book.formula("A" + std::to_string(r), "=A" + std::to_string(r - 1) + "+1");
+    const std::string last = "A" + std::to_string(n);
+    auto evaluations = [&, before = engine.evaluationCount()]() mutable {
+        const auto now = engine.evaluationCount();
+        return now - std::exchange(before, now);
+    };
+    engine.recalculate();
+    EXPECT_EQ(evaluations(), n - 1u);
+    EXPECT_EQ(book.value(last), std::to_string(n));
+    book.set("A1", 2.0);
+    engine.recalculate();
+    EXPECT_EQ(evaluations(), n - 1u);
+    EXPECT_EQ(book.value(last), std::to_string(n + 1));
+    engine.recalculateAll();
+    EXPECT_EQ(evaluations(), n - 1u);
 }
 
 TEST_F(FormulaEngineTest, RangesVisitOnlyTheCellsThatHoldSomething) {
@@ -257,6 +282,44 @@ TEST_F(FormulaEngineTest, AdjustsReferencesForInsertAndDeleteAndUndoes) {
         EXPECT_EQ(fresh.engine.text(id), c.formula);
         EXPECT_EQ(fresh.text(c.at, c.sheet), c.formula);
     }
+}
+
+// After rows are inserted or deleted, a change reaches the formulas whose
+// moved areas and cells now hold it, and no others.
+TEST_F(FormulaEngineTest, ReadersFollowInsertedAndDeletedRows) {
+    for (int r = 1; r <= 10; ++r) book.set("A" + std::to_string(r), 1.0);
+    book.formula("C1", "=SUM(A2:A4)");
+    book.formula("D1", "=A5*10");
+    EXPECT_EQ(book.value("C1"), "3");
+    auto changeAndCount = [&](const char* cell, double value) {
+        engine.recalculate();
+        const auto before = engine.evaluationCount();
+        book.set(cell, value);
+        engine.recalculate();
+        return engine.evaluationCount() - before;
+    };
+
+    book.insertRows(0, 1, 2);  // two rows above row 2
+    engine.adjust({0, {0, 1, 0, 2}, ShiftMode::Rows, true});
+    book.syncFormulaCells();
+    ASSERT_EQ(book.text("C1"), "=SUM(A4:A6)");
+    ASSERT_EQ(book.text("D1"), "=A7*10");
+    EXPECT_EQ(changeAndCount("A6", 5.0), 1u);  // was A4
+    EXPECT_EQ(book.value("C1"), "7");
+    EXPECT_EQ(changeAndCount("A2", 9.0), 0u);  // inserted: nobody reads it
+    EXPECT_EQ(changeAndCount("A7", 2.0), 1u);  // was A5
+    EXPECT_EQ(book.value("D1"), "20");
+
+    book.deleteRows(0, 3, 4);  // rows 4 and 5: the area keeps one cell
+    engine.adjust({0, {0, 3, 0, 4}, ShiftMode::Rows, false});
+    book.syncFormulaCells();
+    ASSERT_EQ(book.text("C1"), "=SUM(A4:A4)");
+    ASSERT_EQ(book.text("D1"), "=A5*10");
+    EXPECT_EQ(changeAndCount("A4", 4.0), 1u);
+    EXPECT_EQ(book.value("C1"), "4");
+    EXPECT_EQ(changeAndCount("A6", 4.0), 0u);  // was A8
+    EXPECT_EQ(changeAndCount("A5", 3.0), 1u);
+    EXPECT_EQ(book.value("D1"), "30");
 }
 
 TEST_F(FormulaEngineTest, ValuesFollowMovedCells) {

@@ -90,6 +90,15 @@ public:
     }
     // Moves the constant cells the way the book would for a shift of whole
     // rows (tests of adjustment only need rows).
+    void insertRows(int sheet, int top, int bottom) {
+        std::map<std::tuple<int, int, int>, Value> moved;
+        for (auto& [k, v] : cells_) {
+            auto [s, c, r] = k;
+            if (s == sheet && r >= top) r += bottom - top + 1;
+            if (r < kSheetRows) moved[{s, c, r}] = v;
+        }
+        cells_ = std::move(moved);
+    }
     void deleteRows(int sheet, int top, int bottom) {
         std::map<std::tuple<int, int, int>, Value> moved;
         for (auto& [k, v] : cells_) {

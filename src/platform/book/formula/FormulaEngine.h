@@ -6,8 +6,11 @@
 // The book owns one engine and implements FormulaContext for it. The book's
 // formula cells hold a FormulaId; the engine keeps, per formula, its cell,
 // its compiled tokens and its cached value. Everything here runs on the one
-// user-interface thread. The reference adjuster is in ReferenceAdjust.*,
-// the BIFF8 export in BiffExport.*.
+// user-interface thread. Inside, the engine is made of: FormulaStore (the
+// formulas and their values), DependencyIndex (which formulas read which
+// cells), Interpreter (evaluation), Recalculation (what to evaluate, in
+// which order), the parser and printer (FormulaParser.h), the reference
+// adjuster (ReferenceAdjust.h) and the BIFF8 export (BiffExport.h).
 #pragma once
 
 #include <cstdint>
