@@ -41,7 +41,7 @@ Operand Interpreter::cellOperand(int sheet, int col, int row) {
 }
 
 // A formula's value as an operand, evaluated first when it is stale.
-Operand Interpreter::formulaOperand(FormulaId id) {
+inline Operand Interpreter::formulaOperand(FormulaId id) {
     switch (store_.state(id)) {
     case FormulaState::Fresh: break;
     case FormulaState::InProgress:
@@ -55,7 +55,7 @@ Operand Interpreter::formulaOperand(FormulaId id) {
     return cachedOperand(id);
 }
 
-Operand Interpreter::cachedOperand(FormulaId id) const {
+inline Operand Interpreter::cachedOperand(FormulaId id) const {
     const FormulaStore::Cached& c = store_.cached(id);
     switch (c.kind) {
     case Value::Kind::Number: return Operand::num(c.number);

@@ -5,11 +5,6 @@
 
 namespace gridmont {
 
-void Recalculation::formulaAdded(FormulaId id) {
-    store_.setState(id, FormulaState::Stale);
-    stale_.push_back(id);
-}
-
 void Recalculation::markStale(FormulaId id) {
     const FormulaStore::Slot& s = store_.slot(id);
     if (s.state != FormulaState::Fresh || s.kept) return;

@@ -27,7 +27,10 @@ public:
     // A new formula to calculate: it becomes stale, and its readers are
     // found from it at the next recalculation (not queued as a changed
     // cell, which keeps a load of many formulas small).
-    void formulaAdded(FormulaId id);
+    void formulaAdded(FormulaId id) {
+        store_.setState(id, FormulaState::Stale);
+        stale_.push_back(id);
+    }
     // A fresh formula must be calculated again, and so must its readers.
     void markStale(FormulaId id);
     // Everything is recalculated next time (after references moved).
