@@ -225,6 +225,43 @@ TEST_F(OpenCheckTest, FixtureExcel95ImportKeepsTheHiddenSheetHidden) {
     EXPECT_EQ(window->statusText(), path);
 }
 
+// Probe, reader and Check's table engine all find the stream in capitals.
+TEST_F(OpenCheckTest, FixtureWorkbookStreamInCapitalsLoadsAndChecks) {
+    const QString path = QString::fromStdString(
+        fixtures::fixtureFile("workbook_stream_in_capitals.xls", fixtures::workbookStreamInCapitals()));
+    dialogs.openPaths = {path};
+    window->miOpenClick();
+    settle();
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << messageTexts().join(QLatin1Char('|')).toStdString();
+    ASSERT_NE(preview(), nullptr);
+    EXPECT_EQ(preview()->cxssbImportXL()->tabCaptions(), QStringList{QStringLiteral("Stock")});
+    EXPECT_EQ(book().displayText(0, 0, 1), "gear");
+    EXPECT_EQ(book().cellValue(0, 1, 1), Value(7.0));
+    EXPECT_FALSE(window->worksheetModified());
+    EXPECT_EQ(window->state().currentFileName, path);
+
+    window->miCheckClick();
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << messageTexts().join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(infoDialogs().size(), 1);
+    EXPECT_EQ(infoDialogs().first()->lblRowsVal->text(), QStringLiteral("1"));
+    EXPECT_EQ(infoDialogs().first()->lblColumnsVal->text(), QStringLiteral("2"));
+}
+
+TEST_F(OpenCheckTest, FixtureBiff8InBookStreamInCapitalsIsImported) {
+    const QString path = QString::fromStdString(
+        fixtures::fixtureFile("biff8_in_book_stream_in_capitals.xls", fixtures::biff8InBookStreamInCapitals()));
+    dialogs.answers = {Answer::Yes};
+    dialogs.openPaths = {path};
+    window->miOpenClick();
+    settle();
+    ASSERT_EQ(dialogs.messages.size(), 1) << messageTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("which has Excel 95 format.")));
+    ASSERT_NE(preview(), nullptr);
+    EXPECT_EQ(preview()->cxssbImportXL()->tabCaptions(), QStringList{QStringLiteral("Stock")});
+    EXPECT_EQ(book().displayText(0, 0, 1), "gear");
+    EXPECT_EQ(book().cellValue(0, 1, 1), Value(7.0));
+}
+
 TEST_F(OpenCheckTest, FixtureBitmapNamedXlsIsRefused) {
     dialogs.openPaths = {
         QString::fromStdString(fixtures::fixtureFile("bitmap_named_xls.xls", fixtures::bitmapNamedXls()))};

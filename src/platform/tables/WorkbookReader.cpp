@@ -383,15 +383,9 @@ Workbook readWorkbook(std::span<const std::uint8_t> bytes, const std::string& pa
             std::string why;
             auto cf = storage::CompoundFile::open(bytes, &why);
             if (!cf) throw TableError(TableErrc::Broken, path, why);
+            // Names in any letter case ("WORKBOOK" too), as the container compares them.
             const storage::DirEntry* entry = cf->findRootEntry("Workbook");
             if (!entry) entry = cf->findRootEntry("Book");
-            if (!entry)
-                for (const auto& e : cf->rootEntries())
-                    if (e.kind == storage::EntryKind::Stream && (e.name.size() == 4 || e.name.size() == 8)) {
-                        std::string lower;
-                        for (char c : e.name) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-                        if (lower == "book" || lower == "workbook") entry = &e;
-                    }
             if (!entry || entry->kind != storage::EntryKind::Stream)
                 throw TableError(TableErrc::NotWorkbook, path, "no \"Workbook\" or \"Book\" stream");
             // A stream laid out in one piece is parsed in place; others are copied.
