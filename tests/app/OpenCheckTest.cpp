@@ -14,6 +14,7 @@
 #include "platform/widgets/SpreadSheetBookView.h"
 #include "probe/XLSRead.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
@@ -260,6 +261,27 @@ TEST_F(OpenCheckTest, FixtureBiff8InBookStreamInCapitalsIsImported) {
     EXPECT_EQ(preview()->cxssbImportXL()->tabCaptions(), QStringList{QStringLiteral("Stock")});
     EXPECT_EQ(book().displayText(0, 0, 1), "gear");
     EXPECT_EQ(book().cellValue(0, 1, 1), Value(7.0));
+}
+
+// Undo (Ctrl+Z) right after an import finds nothing to undo: the imported
+// book stays whole and modified.
+TEST_F(OpenCheckTest, FixtureUndoRightAfterAnImportKeepsTheBook) {
+    dialogs.answers = {Answer::Yes};
+    dialogs.openPaths = {QString::fromStdString(
+        fixtures::fixtureFile("excel95_hidden_middle_sheet.xls", fixtures::excel95HiddenMiddleSheet()))};
+    window->miOpenClick();
+    settle();
+    ASSERT_NE(preview(), nullptr);
+    auto* undo = preview()->cxssbImportXL()->findChild<QAction*>(QStringLiteral("actUndo"));
+    ASSERT_NE(undo, nullptr);
+    undo->trigger();
+    settle();
+    ASSERT_EQ(book().sheetCount(), 3);
+    EXPECT_EQ(book().sheet(0).name(), "First");
+    EXPECT_EQ(book().displayText(0, 0, 0), "one");
+    EXPECT_EQ(book().cellValue(2, 0, 1), Value(3.0));
+    EXPECT_TRUE(window->worksheetModified());
+    EXPECT_EQ(dialogs.messages.size(), 1) << messageTexts().join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(OpenCheckTest, FixtureBitmapNamedXlsIsRefused) {
