@@ -224,6 +224,15 @@ TEST_F(OpenCheckTest, FixtureExcel95ImportKeepsTheHiddenSheetHidden) {
     EXPECT_EQ(book().cellValue(2, 0, 1), Value(3.0));
     EXPECT_TRUE(window->worksheetModified());
     EXPECT_EQ(window->statusText(), path);
+
+    // Check asks to save first; No checks the file on disk, which the table
+    // engine reads in its older format.
+    dialogs.answers = {Answer::No};
+    window->miCheckClick();
+    ASSERT_EQ(dialogs.messages.size(), 2);
+    EXPECT_EQ(dialogs.messages[1].text, kModified);
+    ASSERT_EQ(infoDialogs().size(), 1);
+    EXPECT_EQ(infoDialogs().first()->lblRowsVal->text(), QStringLiteral("1"));
 }
 
 // Probe, reader and Check's table engine all find the stream in capitals.
