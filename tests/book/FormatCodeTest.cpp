@@ -108,6 +108,14 @@ const FormatCase kLibreOffice[] = {
     {R"(#,##0.00 [$€-407])", Value{-1234.5}, R"(-1,234.50 €)"},
     {R"([$$-409]#,##0.00)", Value{12.0}, R"($12.00)"},
     {R"([$-409]0.00)", Value{12.0}, R"(12.00)"},
+    {R"([$-1010c0a]#,##0.00;-#,##0.00)", Value{1234.5678}, R"(1.234,57)"},
+    {R"([$-C0A]#,##0.00)", Value{-1234567.5}, R"(-1.234.567,50)"},
+    {R"([$-407]0.00%)", Value{0.12345}, R"(12,35%)"},
+    {R"([$-40C]#,##0.00)", Value{1234567.891}, R"(1 234 567,89)"},
+    {R"([$-807]#,##0.00)", Value{1234.5}, R"(1'234.50)"},
+    {R"([$-80A]#,##0.00)", Value{1234.5}, R"(1,234.50)"},
+    {R"([$-419]# ?/?)", Value{1234.5}, R"(1234 1/2)"},
+    {R"([$-C0A]hh:mm:ss.00)", Value{0.5000123}, R"(12:00:01,06)"},
     {R"("$"General)", Value{12.5}, R"($12.5)"},
     {R"(General;General;"zero")", Value{0.0}, R"(zero)"},
     {R"(@)", Value{std::string(R"(abc)")}, R"(abc)"},
@@ -165,9 +173,6 @@ const ExcelCase kExcelNotLibreOffice[] = {
     {{R"([$-809]dd\ mmmm\ yyyy;@)", Value{0.0}, "00 January 1900"},
      "30 December 1899",
      "Excel's day 0 is 0 January 1900; LibreOffice counts from 30 December 1899"},
-    {{"[$-1010c0a]#,##0.00;-#,##0.00", Value{1234.5678}, "1,234.57"},
-     "1.234,57",
-     "Excel takes separators from the user's settings; the code's locale changes only names"},
     {{R"("$"#,##0.00_);[Red]\("$"#,##0.00\))", Value{102.305}, "$102.31 "},
      "$102.30 ",
      "Excel (and Gnumeric) round the 15-digit decimal 102.305, LibreOffice the double 102.30499..."},
@@ -179,6 +184,21 @@ TEST(FormatCode, FollowsExcelWhereLibreOfficeDiffers) {
         EXPECT_EQ(shown(c.excel), c.excel.shown) << "code " << c.excel.code << ": " << c.why;
         EXPECT_NE(shown(c.excel), c.libreOffice) << "code " << c.excel.code;
     }
+}
+
+// A code that names its locale shows that locale's separators whatever the
+// user's are; codes without one, and the system's own date and time formats
+// (0xF800, 0xF400), show the user's.
+TEST(FormatCode, LocaleTagSetsTheSeparatorsOfItsCode) {
+    const Locale comma{',', ';'};
+    const auto shownUnder = [](const Locale& l, const char* code, double v) {
+        return FormatCode(code).format(Value{v}, l, false).text;
+    };
+    EXPECT_EQ(shownUnder(comma, "#,##0.00", 1234.5), "1.234,50");
+    EXPECT_EQ(shownUnder(comma, "[$-409]#,##0.00", 1234.5), "1,234.50");
+    EXPECT_EQ(shownUnder(comma, "[$$-409]#,##0.00", 1234.5), "$1.234,50") << "a currency's tag names only the currency";
+    EXPECT_EQ(shownUnder(Locale{}, "[$-C0A]0.00;[Red]-0.00", -2.5), "-2,50") << "the tag holds for every section";
+    EXPECT_EQ(shownUnder(comma, "[$-F400]h:mm:ss.0", 0.5), "12:00:00,0");
 }
 
 // Excel's General in a cell of standard width and in TEXT(): at most 11

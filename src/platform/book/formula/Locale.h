@@ -9,6 +9,9 @@ namespace gridmont {
 struct Locale {
     char decimalSeparator = '.';
     char listSeparator = ',';
+    // The thousands separator where it is not the one groupSeparator()
+    // derives: ' ' (French, Russian, ...) or '\'' (Swiss); 0 derives it.
+    char thousandsSeparator = 0;
 
     // The separator of function arguments and the text of the union
     // operator: the list separator, or ';' when it equals the decimal
@@ -16,8 +19,11 @@ struct Locale {
     char argumentSeparator() const { return listSeparator == decimalSeparator ? ';' : listSeparator; }
 
     // The thousands separator numbers are grouped with: '.' where the
-    // decimal separator is ',' and ',' otherwise.
-    char groupSeparator() const { return decimalSeparator == ',' ? '.' : ','; }
+    // decimal separator is ',' and ',' otherwise, unless set.
+    char groupSeparator() const {
+        if (thousandsSeparator) return thousandsSeparator;
+        return decimalSeparator == ',' ? '.' : ',';
+    }
 
     // The separators of the environment's numeric locale. The list separator
     // is ';' where the decimal separator is ',' and ',' otherwise.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <tuple>
 
 namespace gridmont {
@@ -42,6 +43,46 @@ struct Writer {
     }
 };
 
+// The separators numbers show under a code that names its own locale
+// ("[$-C0A]#,##0.00" shows 1.234,57 wherever it is opened, as its author saw
+// it, and as LibreOffice shows it). Windows locale ids: a few countries
+// differ from their language's usual form; other languages group with ','
+// and mark decimals with '.'. The system's own formats (0xF400 time, 0xF800
+// long date) and unknown ids keep the user's separators.
+Locale separatorsOf(std::uint16_t lcid, const Locale& user) {
+    if (lcid == 0 || lcid >= 0xF000) return user;
+    // Countries whose separators differ from their language's: Spanish of
+    // Mexico, Central America, the Caribbean and the US; German, Italian
+    // and French of Switzerland and Liechtenstein.
+    static constexpr std::uint16_t kDotCountries[] = {0x080A, 0x100A, 0x180A, 0x1C0A, 0x440A,
+                                                      0x480A, 0x4C0A, 0x500A, 0x540A};
+    static constexpr std::uint16_t kSwissCountries[] = {0x0807, 0x1407, 0x0810, 0x100C};
+    // Languages (low 10 bits) with a decimal comma: grouping with '.' (ca da
+    // de el es is it nl pt ro hr tr id sl eu gl) or with a space (bg cs fi fr
+    // hu nb pl ru sk sv uk et lv lt).
+    static constexpr std::uint16_t kCommaDot[] = {0x03, 0x06, 0x07, 0x08, 0x0A, 0x0F, 0x10, 0x13,
+                                                  0x16, 0x18, 0x1A, 0x1F, 0x21, 0x24, 0x2D, 0x56};
+    static constexpr std::uint16_t kCommaSpace[] = {0x02, 0x05, 0x0B, 0x0C, 0x0E, 0x14, 0x15,
+                                                    0x19, 0x1B, 0x1D, 0x22, 0x25, 0x26, 0x27};
+    const auto in = [](const auto& ids, std::uint16_t id) { return std::ranges::find(ids, id) != std::end(ids); };
+    Locale l = user;
+    l.decimalSeparator = '.';
+    l.thousandsSeparator = ',';
+    const std::uint16_t language = lcid & 0x3FF;
+    if (in(kSwissCountries, lcid)) {
+        l.thousandsSeparator = '\'';
+    } else if (in(kDotCountries, lcid)) {
+        return l;
+    } else if (in(kCommaDot, language)) {
+        l.decimalSeparator = ',';
+        l.thousandsSeparator = '.';
+    } else if (in(kCommaSpace, language)) {
+        l.decimalSeparator = ',';
+        l.thousandsSeparator = ' ';
+    }
+    return l;
+}
+
 void overflow(FormattedText& out) {
     out.text = "########";
     out.fillAt = std::string::npos;
@@ -54,7 +95,9 @@ void overflow(FormattedText& out) {
 // Integer digits spread over placeholders: digits fill them from the right,
 // the first placeholder takes any digits beyond them; '0' pads with zeros,
 // '?' with blanks, '#' with nothing. Grouping puts a separator after every
-// digit whose place (counted from the right) is a positive multiple of 3.
+// digit whose place (counted from the right) is a positive multiple of 3;
+// a space separator is a no-break space, as the locales that group with
+// spaces write it.
 class IntegerDigits {
 public:
     IntegerDigits(std::string digits, int placeholders, bool grouping, char separator)
@@ -79,7 +122,9 @@ public:
 private:
     void digit(Writer& w, char c, int place) {
         w.add(c);
-        if (grouping_ && place > 0 && place % 3 == 0) w.add(separator_);
+        if (!grouping_ || place <= 0 || place % 3 != 0) return;
+        if (separator_ == ' ') w.add("\u00A0");
+        else w.add(separator_);
     }
     std::string digits_;
     int n_;
@@ -493,8 +538,9 @@ FormatCode& FormatCode::operator=(FormatCode&&) noexcept = default;
 const std::string& FormatCode::code() const { return c_->code; }
 FormatKind FormatCode::kind() const { return c_->kind; }
 
-FormattedText FormatCode::format(const Value& value, const Locale& locale, bool date1904,
+FormattedText FormatCode::format(const Value& value, const Locale& userLocale, bool date1904,
                                  const FormatOptions& options) const {
+    const Locale locale = c_->language ? separatorsOf(c_->language, userLocale) : userLocale;
     FormattedText out;
     Writer w{out};
     switch (value.kind()) {

@@ -95,11 +95,15 @@ void readBracket(Section& s, std::string_view inner) {
             s.currency = true;
         }
         // The locale: language in the low 16 bits, calendar type in bits
-        // 16..23. Separators stay the user's, as in Excel.
+        // 16..23. A tag without a symbol is the code's own locale, whose
+        // separators its numbers show; a currency's tag names only the
+        // currency.
         unsigned locale = 0;
         if (dash != std::string_view::npos &&
-            std::from_chars(inner.data() + dash + 1, inner.data() + inner.size(), locale, 16).ec == std::errc())
+            std::from_chars(inner.data() + dash + 1, inner.data() + inner.size(), locale, 16).ec == std::errc()) {
             s.japaneseEra = (locale & 0xFFFF) == 0x0411 || ((locale >> 16) & 0xFF) == 3;
+            if (symbol.empty()) s.language = static_cast<std::uint16_t>(locale & 0xFFFF);
+        }
         return;
     }
     if (std::all_of(low.begin(), low.end(), [&](char c) { return c == low[0]; }) &&
@@ -431,6 +435,7 @@ void compile(std::string_view code, Compiled& out) {
     out.code.assign(code);
     out.numeric.clear();
     out.textSection.reset();
+    out.language = 0;
     const auto blank = code.find_first_not_of(' ') == std::string_view::npos;
     if (blank) {
         out.numeric.push_back(compileSection("General"));
@@ -452,6 +457,9 @@ void compile(std::string_view code, Compiled& out) {
         makeTextSection(*out.textSection);
     }
     out.kind = kindOf(out);
+    const auto tagged =
+        std::find_if(out.numeric.begin(), out.numeric.end(), [](const Section& s) { return s.language; });
+    out.language = tagged == out.numeric.end() ? 0 : tagged->language;
 }
 
 }  // namespace gridmont::numfmt

@@ -56,6 +56,9 @@ struct Section {
     // The Japanese era calendar: "[$-411]" (Japanese) or calendar type 3
     // in the locale of "[$-xxyyzzzz]".
     bool japaneseEra = false;
+    // The language of a locale tag without a currency symbol ("[$-C0A]"),
+    // 0 where the section names none.
+    std::uint16_t language = 0;
     // What the tokens hold, worked out once by the parser.
     bool date = false;  // date or time tokens: shown as a date/time
     bool ampm = false;  // hours count 1..12
@@ -82,6 +85,9 @@ struct Compiled {
     std::vector<Section> numeric;        // 1..3 (or 4 without a text section)
     std::optional<Section> textSection;  // the last section when it takes texts
     FormatKind kind = FormatKind::General;
+    // The language the code names for itself (the first section's locale
+    // tag): its numbers take that language's separators.
+    std::uint16_t language = 0;
 };
 
 // Splits and compiles a code; never fails.
