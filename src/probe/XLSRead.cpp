@@ -84,15 +84,17 @@ void TXLSRead::ProbeFile() {
     const auto cf = storage::CompoundFile::open(bytes, &why);
     file->throwIfChanged();
     if (!cf) throw EStorageError("Cannot open file \"" + FileName + "\". " + why);
-    // The first "Book" or "Workbook" the enumeration lists decides.
+    // The first "Book" or "Workbook" the enumeration lists decides; element
+    // names compare without regard to case, as in the container itself.
     const auto& entries = cf->rootEntries();
-    const auto it = std::find_if(entries.begin(), entries.end(),
-                                 [](const storage::DirEntry& e) { return e.name == "Book" || e.name == "Workbook"; });
+    const auto it = std::find_if(entries.begin(), entries.end(), [](const storage::DirEntry& e) {
+        return storage::sameEntryName(e.name, "Book") || storage::sameEntryName(e.name, "Workbook");
+    });
     if (it == entries.end()) throw EXLSReadError(ProbeError::NotExcelWorkbook, FileName);
     if (it->kind != storage::EntryKind::Stream)
         throw EStorageError("Cannot open file \"" + FileName + "\". The element \"" + it->name +
                             "\" is a storage, not a stream");
-    const bool biff8 = it->name == "Workbook";
+    const bool biff8 = storage::sameEntryName(it->name, "Workbook");
     dataSize_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(it->size));
     maxRecordDataLength_ = biff8 ? kMaxRecordBiff8 : kMaxRecordBiff5;
     version_ = biff8 ? xvExcel97 : xvExcel95;

@@ -146,10 +146,19 @@ std::optional<CompoundFile> CompoundFile::open(std::span<const std::uint8_t> fil
     return cf;
 }
 
-const DirEntry* CompoundFile::findRootEntry(std::string_view exactName) const {
-    for (const auto& e : rootEntries_)
-        if (e.name == exactName) return &e;
-    return nullptr;
+bool sameEntryName(std::string_view a, std::string_view b) {
+    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return upper(x) == upper(y); });
+}
+
+const DirEntry* CompoundFile::findRootEntry(std::string_view name) const {
+    const DirEntry* found = nullptr;
+    for (const auto& e : rootEntries_) {
+        if (e.name == name) return &e;
+        if (!found && sameEntryName(e.name, name)) found = &e;
+    }
+    return found;
 }
 
 std::vector<DirEntry> CompoundFile::children(std::uint32_t storageIndex) const {

@@ -43,6 +43,11 @@ enum class CompoundError : std::uint8_t {
 };
 std::string_view compoundErrorText(CompoundError e);
 
+// Whether two element names are the same name: [MS-CFB] 2.6.4 compares names
+// without regard to case (a "WORKBOOK" stream is the "Workbook" stream). Only
+// ASCII letters are folded; the names looked up here are ASCII.
+bool sameEntryName(std::string_view a, std::string_view b);
+
 class CompoundFile {
 public:
     static constexpr std::uint32_t kFreeSect = 0xFFFFFFFFu;
@@ -70,8 +75,10 @@ public:
     // them in). Unused and unknown entries are left out.
     const std::vector<DirEntry>& rootEntries() const { return rootEntries_; }
 
-    // The root child named exactly (case-sensitive, whole name), or nullptr.
-    const DirEntry* findRootEntry(std::string_view exactName) const;
+    // The root child of that name (whole name, compared as sameEntryName
+    // does; a child spelt exactly so wins over one in other letter case), or
+    // nullptr.
+    const DirEntry* findRootEntry(std::string_view name) const;
 
     // The children of any storage entry, in enumeration order (index 0 is the
     // root). Empty for a stream or an index out of range.

@@ -9,7 +9,7 @@ namespace gridmont::storage {
 TcxWorkBookReader::TcxWorkBookReader(std::span<const std::uint8_t> file, Mode mode) {
     const auto cf = CompoundFile::open(file);
     if (!cf) return;
-    // Exact, case-sensitive: "WORKBOOK" and the Excel 95 "Book" are not ours.
+    // In any letter case ("WORKBOOK" too); the Excel 95 "Book" is not ours.
     const DirEntry* entry = cf->findRootEntry("Workbook");
     if (!entry || entry->kind != EntryKind::Stream) return;
     // The size is a signed 32-bit field here: a negative one (or, in a

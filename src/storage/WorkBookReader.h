@@ -14,8 +14,8 @@ namespace gridmont::storage {
 // Construction does all the work; afterwards the object only holds the block.
 // The file bytes are borrowed during construction only.
 //
-// The stream is the root storage's child named exactly "Workbook"
-// (case-sensitive). Its size is the entry's size field read as a signed 32-bit
+// The stream is the root storage's child named "Workbook", in any letter
+// case (element names compare so in a compound document). Its size is the entry's size field read as a signed 32-bit
 // number. The block holds the stream's units (64-byte mini sectors for a
 // stream under 4096 bytes, sectors otherwise) whole, so the bytes after the
 // stream's end up to the end of its last unit are whatever the file holds

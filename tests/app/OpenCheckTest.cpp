@@ -14,6 +14,7 @@
 #include "platform/widgets/SpreadSheetBookView.h"
 #include "probe/XLSRead.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
@@ -223,6 +224,73 @@ TEST_F(OpenCheckTest, FixtureExcel95ImportKeepsTheHiddenSheetHidden) {
     EXPECT_EQ(book().cellValue(2, 0, 1), Value(3.0));
     EXPECT_TRUE(window->worksheetModified());
     EXPECT_EQ(window->statusText(), path);
+
+    // Check asks to save first; No checks the file on disk, which the table
+    // engine reads in its older format.
+    dialogs.answers = {Answer::No};
+    window->miCheckClick();
+    ASSERT_EQ(dialogs.messages.size(), 2);
+    EXPECT_EQ(dialogs.messages[1].text, kModified);
+    ASSERT_EQ(infoDialogs().size(), 1);
+    EXPECT_EQ(infoDialogs().first()->lblRowsVal->text(), QStringLiteral("1"));
+}
+
+// Probe, reader and Check's table engine all find the stream in capitals.
+TEST_F(OpenCheckTest, FixtureWorkbookStreamInCapitalsLoadsAndChecks) {
+    const QString path = QString::fromStdString(
+        fixtures::fixtureFile("workbook_stream_in_capitals.xls", fixtures::workbookStreamInCapitals()));
+    dialogs.openPaths = {path};
+    window->miOpenClick();
+    settle();
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << messageTexts().join(QLatin1Char('|')).toStdString();
+    ASSERT_NE(preview(), nullptr);
+    EXPECT_EQ(preview()->cxssbImportXL()->tabCaptions(), QStringList{QStringLiteral("Stock")});
+    EXPECT_EQ(book().displayText(0, 0, 1), "gear");
+    EXPECT_EQ(book().cellValue(0, 1, 1), Value(7.0));
+    EXPECT_FALSE(window->worksheetModified());
+    EXPECT_EQ(window->state().currentFileName, path);
+
+    window->miCheckClick();
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << messageTexts().join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(infoDialogs().size(), 1);
+    EXPECT_EQ(infoDialogs().first()->lblRowsVal->text(), QStringLiteral("1"));
+    EXPECT_EQ(infoDialogs().first()->lblColumnsVal->text(), QStringLiteral("2"));
+}
+
+TEST_F(OpenCheckTest, FixtureBiff8InBookStreamInCapitalsIsImported) {
+    const QString path = QString::fromStdString(
+        fixtures::fixtureFile("biff8_in_book_stream_in_capitals.xls", fixtures::biff8InBookStreamInCapitals()));
+    dialogs.answers = {Answer::Yes};
+    dialogs.openPaths = {path};
+    window->miOpenClick();
+    settle();
+    ASSERT_EQ(dialogs.messages.size(), 1) << messageTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("which has Excel 95 format.")));
+    ASSERT_NE(preview(), nullptr);
+    EXPECT_EQ(preview()->cxssbImportXL()->tabCaptions(), QStringList{QStringLiteral("Stock")});
+    EXPECT_EQ(book().displayText(0, 0, 1), "gear");
+    EXPECT_EQ(book().cellValue(0, 1, 1), Value(7.0));
+}
+
+// Undo (Ctrl+Z) right after an import finds nothing to undo: the imported
+// book stays whole and modified.
+TEST_F(OpenCheckTest, FixtureUndoRightAfterAnImportKeepsTheBook) {
+    dialogs.answers = {Answer::Yes};
+    dialogs.openPaths = {QString::fromStdString(
+        fixtures::fixtureFile("excel95_hidden_middle_sheet.xls", fixtures::excel95HiddenMiddleSheet()))};
+    window->miOpenClick();
+    settle();
+    ASSERT_NE(preview(), nullptr);
+    auto* undo = preview()->cxssbImportXL()->findChild<QAction*>(QStringLiteral("actUndo"));
+    ASSERT_NE(undo, nullptr);
+    undo->trigger();
+    settle();
+    ASSERT_EQ(book().sheetCount(), 3);
+    EXPECT_EQ(book().sheet(0).name(), "First");
+    EXPECT_EQ(book().displayText(0, 0, 0), "one");
+    EXPECT_EQ(book().cellValue(2, 0, 1), Value(3.0));
+    EXPECT_TRUE(window->worksheetModified());
+    EXPECT_EQ(dialogs.messages.size(), 1) << messageTexts().join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(OpenCheckTest, FixtureBitmapNamedXlsIsRefused) {

@@ -114,8 +114,11 @@ TEST_F(ProbeFiles, CompoundDocumentsByTheirWorkbookStream) {
         // Both: whichever the enumeration lists first.
         {"bothSorted", {"Workbook", "Book"}, true, xvExcel95},
         {"bothWorkbookFirst", {"Workbook", "Book"}, false, xvExcel97},
-        {"lowerCase", {"workbook"}, true, std::nullopt},
-        {"capitals", {"WORKBOOK"}, true, std::nullopt},
+        // Element names compare without regard to case, as in the container.
+        {"lowerCase", {"workbook"}, true, xvExcel97},
+        {"capitals", {"WORKBOOK"}, true, xvExcel97},
+        {"excel95Capitals", {"BOOK"}, true, xvExcel95},
+        {"longerName", {"Workbook1", "Books"}, true, std::nullopt},
         {"wordDocument", {"WordDocument", "1Table", "\x05SummaryInformation"}, true, std::nullopt},
         {"noStreams", {}, true, std::nullopt},
     };

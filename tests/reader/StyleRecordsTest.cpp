@@ -1,4 +1,5 @@
 // FONT, FORMAT, XF and PALETTE records into the book's style codes.
+#include "biff/records/CodePage.h"
 #include "biff/records/StyleRecords.h"
 #include "support/Records.h"
 
@@ -155,6 +156,123 @@ TEST(PaletteRecord, ReplacesOnlyWithFiftyFiveColoursOrMore) {
     Bytes sixteen = Bytes().u16(16);
     for (unsigned i = 0; i < 16; ++i) sixteen.u32(0);
     EXPECT_FALSE(readPalette(sixteen.vec(), current));
+}
+
+// Older XFs: BIFF2 font, format, locked+format, alignment byte; BIFF3 font,
+// format, protection, used, alignment word, area word, borders; BIFF4 font,
+// format, protection word, alignment byte, used, area word, borders; BIFF5
+// font, format, protection, alignment byte, orientation byte, fill+bottom,
+// other sides.
+Bytes xf2(unsigned align) { return Bytes().u8(0).u8(0).u8(0).u8(align); }
+Bytes xf3(unsigned align, unsigned area = 0, std::uint32_t borders = 0) {
+    return Bytes().u8(0).u8(0).u8(1).u8(0).u16(align).u16(area).u32(borders);
+}
+Bytes xf4(unsigned align, unsigned area = 0, std::uint32_t borders = 0) {
+    return Bytes().u8(0).u8(0).u16(1).u8(align).u8(0).u16(area).u32(borders);
+}
+Bytes xf5(unsigned align, unsigned orientation, std::uint32_t fillBottom = 0, std::uint32_t sides = 0) {
+    return Bytes().u16(0).u16(0).u16(1).u8(align).u8(orientation).u32(fillBottom).u32(sides);
+}
+
+// What each version stores of the alignment: horizontal (all), wrap (BIFF3
+// on), vertical and the text orientation (BIFF4 on, as BIFF8's rotation).
+// What a version does not store reads as a cell shows it: at the bottom, not
+// turned.
+TEST(OldXfRecord, AlignmentAsEachVersionStoresIt) {
+    const struct {
+        const char* what;
+        int version;
+        Bytes data;
+        unsigned horizontal, vertical;
+        bool wrap;
+        unsigned rotation;
+    } cases[] = {
+        {"BIFF2 right", 2, xf2(0x03), 3, 2, false, 0},
+        {"BIFF3 centre, wrapped (parent XF 1 above)", 3, xf3(0x02 | 0x08 | 0x10), 2, 2, true, 0},
+        {"BIFF4 centre, wrapped, centred, turned up", 4, xf4(0x02 | 0x08 | 0x10 | 0x80), 2, 1, true, 90},
+        {"BIFF4 left, top, stacked", 4, xf4(0x01 | 0x40), 1, 0, false, 255},
+        {"BIFF4 right, bottom, turned down", 4, xf4(0x03 | 0x20 | 0xC0), 3, 2, false, 180},
+        {"BIFF5 justified, justified, wrapped, stacked", 5, xf5(0x05 | 0x08 | 0x30, 0x01 | 0xFC), 5, 3, true, 255},
+        {"BIFF5 centred across, bottom, turned down", 5, xf5(0x06 | 0x20, 0x03), 2, 2, false, 180},
+        {"BIFF5 general, top, turned up", 5, xf5(0x00, 0x02), 0, 0, false, 90},
+    };
+    const StyleTables t;
+    for (const auto& c : cases) {
+        const CellStyleRecord x = readOldXf(c.data.vec(), c.version, t);
+        EXPECT_EQ(x.horzAlign, c.horizontal) << c.what;
+        EXPECT_EQ(x.vertAlign, c.vertical) << c.what;
+        EXPECT_EQ(x.wordBreak, c.wrap) << c.what;
+        EXPECT_EQ(x.rotation, c.rotation) << c.what;
+    }
+}
+
+// Colour indexes of the older versions: 0..7 the fixed colours (the book's
+// first eight), 8 on the palette, then the system colours: the window text
+// colour of borders and patterns, and the window colour of a pattern's
+// background (BIFF2-4: 24 and 25; BIFF5: 64 and 65). An absent border keeps
+// the window colour; BIFF2's lines and shading have no colour of their own.
+TEST(OldXfRecord, ColoursOfFillsAndBorders) {
+    const StyleTables t;
+    // BIFF4: solid fill in the system colours, a thin black top line and a
+    // thick one in palette colour 12 at the bottom, no left or right line.
+    CellStyleRecord x = readOldXf(xf4(0, 1 | 24 << 6 | 25 << 11, (1 | 0 << 3) | (5 | 12u << 3) << 16).vec(), 4, t);
+    EXPECT_EQ(x.fillStyle, 0);  // fsSolid: the pattern colour shows
+    EXPECT_EQ(x.fillBackColor, kWindowTextColour);
+    EXPECT_EQ(x.fillForeColor, kWindowColour);
+    EXPECT_EQ(x.borders[1].style, 1);
+    EXPECT_EQ(x.borders[1].color, 0);  // black
+    EXPECT_EQ(x.borders[3].style, 5);
+    EXPECT_EQ(x.borders[3].color, 4);
+    EXPECT_EQ(x.borders[0].color, kWindowColour);
+
+    // BIFF5: 12.5 % dots in the system colours, thin lines of the window
+    // text colour left and bottom, a red one (fixed colour 2) on top.
+    const std::uint32_t fillBottom = 64 | 65u << 7 | 17u << 16 | 1u << 22 | 64u << 25;
+    const std::uint32_t sides = 1 | 1 << 3 | 2u << 9 | 64u << 16;
+    x = readOldXf(xf5(0, 0, fillBottom, sides).vec(), 5, t);
+    EXPECT_EQ(x.fillStyle, 4);  // fsGray12
+    EXPECT_EQ(x.fillForeColor, kWindowTextColour);
+    EXPECT_EQ(x.fillBackColor, kWindowColour);
+    EXPECT_EQ(x.borders[0].color, kWindowTextColour);
+    EXPECT_EQ(x.borders[1].color, 2);
+    EXPECT_EQ(x.borders[3].color, kWindowTextColour);
+    EXPECT_EQ(x.borders[2].style, 0);
+    EXPECT_EQ(x.borders[2].color, kWindowColour);
+
+    // BIFF2: every line, shaded.
+    x = readOldXf(xf2(0x78 | 0x80).vec(), 2, t);
+    for (const auto& border : x.borders) {
+        EXPECT_EQ(border.style, 1);
+        EXPECT_EQ(border.color, kWindowTextColour);
+    }
+    EXPECT_EQ(x.fillStyle, 4);
+    EXPECT_EQ(x.fillForeColor, 0);  // black on white
+    EXPECT_EQ(x.fillBackColor, 1);
+}
+
+TEST(PaletteRecord, OlderVersionsKeepAsManyColoursAsTheyHold) {
+    Bytes sixteen = Bytes().u16(16);
+    for (unsigned i = 0; i < 16; ++i) sixteen.u8(i).u8(1).u8(2).u8(0xFF);
+    const auto colours = readPaletteColours(sixteen.vec());
+    ASSERT_EQ(colours.size(), 16u);
+    EXPECT_EQ(colours[15], 0x02010Fu);  // the reserved byte dropped
+    // A count past the record's end, or past 56, is cut.
+    EXPECT_EQ(readPaletteColours(Bytes().u16(40).u32(1).u32(2).vec()).size(), 2u);
+    Bytes many = Bytes().u16(60);
+    for (unsigned i = 0; i < 60; ++i) many.u32(i);
+    EXPECT_EQ(readPaletteColours(many.vec()).size(), 56u);
+    EXPECT_TRUE(readPaletteColours(Bytes().u16(0).vec()).empty());
+}
+
+TEST(FontRecord, OlderVersionsColours) {
+    // BIFF2 keeps no colour: automatic. BIFF3 on: 0x7F and 0x7FFF are the
+    // window text colour, palette colour 10 is the book's entry 2.
+    CodePageDecoder decoder;
+    EXPECT_EQ(readOldFont(Bytes().u16(200).u16(0).u8(1).u8('A').vec(), 2, decoder).color, kWindowTextColour);
+    EXPECT_EQ(readOldFont(Bytes().u16(200).u16(0).u16(0x7F).u8(1).u8('A').vec(), 3, decoder).color, kWindowTextColour);
+    EXPECT_EQ(readOldFont(Bytes().u16(200).u16(0).u16(10).u8(1).u8('A').vec(), 4, decoder).color, 2);
+    EXPECT_EQ(fontColour(0x7FFF, 5), kWindowTextColour);
+    EXPECT_EQ(fontColour(0x7F, 2), kWindowTextColour);
 }
 
 }  // namespace

@@ -131,6 +131,33 @@ TEST(CompoundFile, EnumerationFollowsTheTreeInOrder) {
     EXPECT_EQ(names(cf->rootEntries()), (std::vector<std::string>{"Zeta", "Alpha", "Workbook", "Book", "Mid"}));
 }
 
+TEST(CompoundFile, RootEntriesAreFoundInAnyLetterCase) {
+    ContainerBuilder b;
+    b.keepInsertionOrder();
+    b.addStream("WORKBOOK", patternBytes(10, 1));
+    b.addStream("Book", patternBytes(10, 2));
+    const auto file = b.build();
+    const auto cf = CompoundFile::open(file);
+    ASSERT_TRUE(cf);
+    ASSERT_NE(cf->findRootEntry("Workbook"), nullptr);
+    EXPECT_EQ(cf->findRootEntry("Workbook")->name, "WORKBOOK");
+    EXPECT_EQ(cf->findRootEntry("BOOK")->name, "Book");
+    EXPECT_EQ(cf->findRootEntry("Boo"), nullptr);
+    EXPECT_EQ(cf->findRootEntry("Workbook1"), nullptr);
+
+    // Of two that differ only in case (which a writer should not make), the
+    // one spelt exactly so wins.
+    ContainerBuilder twice;
+    twice.keepInsertionOrder();
+    twice.addStream("WORKBOOK", patternBytes(10, 1));
+    twice.addStream("Workbook", patternBytes(10, 2));
+    const auto twiceFile = twice.build();
+    const auto both = CompoundFile::open(twiceFile);
+    ASSERT_TRUE(both);
+    EXPECT_EQ(both->findRootEntry("Workbook")->name, "Workbook");
+    EXPECT_EQ(both->findRootEntry("workbook")->name, "WORKBOOK");
+}
+
 TEST(CompoundFile, NestedStreamsAreNotRootEntriesAndNamesDecode) {
     ContainerBuilder b;
     const auto storage = b.addStorage("MBD0001");

@@ -103,7 +103,6 @@ TEST(WorkBookReader, NoDataForEveryFailure) {
     } cases[] = {
         {"wrong signature", [](auto& f) { f[0] = 0xD1; }},
         {"too short", [](auto& f) { f.resize(511); }},
-        {"name in capitals", [&](auto& f) { rename(f, u"WORKBOOK"); }},
         {"Excel 95 name", [&](auto& f) { rename(f, u"Book"); }},
         {"longer name", [&](auto& f) { rename(f, u"Workbook1"); }},
         {"a storage, not a stream", [&](auto& f) { f[L.entryOffset(1) + 66] = 1; }},
@@ -127,6 +126,12 @@ TEST(WorkBookReader, NoDataForEveryFailure) {
     }
     const TcxWorkBookReader intact(good);
     EXPECT_TRUE(intact.hasData());
+    // Element names compare without regard to case: "WORKBOOK" is the stream.
+    auto capitals = good;
+    rename(capitals, u"WORKBOOK");
+    const TcxWorkBookReader inCapitals(capitals);
+    ASSERT_TRUE(inCapitals.hasData());
+    EXPECT_TRUE(std::ranges::equal(inCapitals.stream(), patternBytes(9000, 1)));
 }
 
 TEST(WorkBookReader, InPlaceModeBorrowsOnlyAStreamInOneRunOfSectors) {

@@ -110,14 +110,15 @@ public:
     }
 
     // FONT of BIFF2 or BIFF5: height in twips, bold, face name.
-    void font(std::uint16_t twips, bool bold, const std::string& name) {
+    // BIFF5: `colour` is its colour index (0x7FFF: the window text).
+    void font(std::uint16_t twips, bool bold, const std::string& name, std::uint16_t colour = 0x7FFF) {
         Bytes d;
         u16(d, twips);
         if (version_ == 2) {
             u16(d, bold ? 0x01 : 0x00);
         } else {
-            u16(d, 0);       // options
-            u16(d, 0x7FFF);  // colour: the window text
+            u16(d, 0);  // options
+            u16(d, colour);
             u16(d, bold ? 700 : 400);
             u16(d, 0);       // escapement
             d.push_back(0);  // underline
@@ -137,6 +138,67 @@ public:
         d.push_back(horizontal);
         d.resize(16, 0);
         record(0x00E0, d);
+    }
+    // An XF of BIFF3, BIFF4 or BIFF5 with its alignment, fill and borders:
+    // every side the same line style and colour. Colour indexes are BIFF's
+    // (8 and up address the palette). What a version cannot store (BIFF3:
+    // vertical alignment and orientation) is left out.
+    struct XfLook {
+        std::uint16_t font = 0, format = 0;
+        std::uint8_t horizontal = 0, vertical = 2, orientation = 0;  // orientation: 0..3
+        bool wrap = false;
+        std::uint8_t pattern = 0, patternColour = 8, backColour = 9;
+        std::uint8_t border = 0, borderColour = 8;  // line style 0..7
+    };
+    void xfLook(const XfLook& x) {
+        Bytes d;
+        const auto area =
+            static_cast<std::uint16_t>(x.pattern | (x.patternColour & 0x1F) << 6 | (x.backColour & 0x1F) << 11);
+        const std::uint8_t side = static_cast<std::uint8_t>(x.border | (x.borderColour & 0x1F) << 3);
+        if (version_ == 3) {
+            d = {static_cast<std::uint8_t>(x.font), static_cast<std::uint8_t>(x.format), 0x01, 0};
+            u16(d, static_cast<std::uint16_t>(x.horizontal | (x.wrap ? 0x08 : 0)));
+            u16(d, area);
+            d.insert(d.end(), 4, side);  // top, left, bottom, right
+            record(0x0243, d);
+            return;
+        }
+        const auto align = static_cast<std::uint8_t>(x.horizontal | (x.wrap ? 0x08 : 0) | x.vertical << 4);
+        if (version_ == 4) {
+            d = {static_cast<std::uint8_t>(x.font), static_cast<std::uint8_t>(x.format)};
+            u16(d, 0x0001);
+            d.push_back(static_cast<std::uint8_t>(align | x.orientation << 6));
+            d.push_back(0);
+            u16(d, area);
+            d.insert(d.end(), 4, side);
+            record(0x0443, d);
+            return;
+        }
+        u16(d, x.font);
+        u16(d, x.format);
+        u16(d, 0x0001);
+        d.push_back(align);
+        d.push_back(x.orientation);
+        const std::uint32_t c = x.borderColour & 0x7Fu, s = x.border & 0x07u;
+        u32(d, (x.patternColour & 0x7Fu) | (x.backColour & 0x7Fu) << 7 | (x.pattern & 0x3Fu) << 16 | s << 22 | c << 25);
+        u32(d, s | s << 3 | s << 6 | c << 9 | c << 16 | c << 23);
+        record(0x00E0, d);
+    }
+    // FONT of BIFF3 or BIFF4 (0x0231, with its colour index).
+    void font34(std::uint16_t twips, std::uint16_t colour, const std::string& name) {
+        Bytes d;
+        u16(d, twips);
+        u16(d, 0);
+        u16(d, colour);
+        str8(d, name);
+        record(0x0231, d);
+    }
+    // PALETTE: colours 0x00BBGGRR for the indexes from 8 on.
+    void palette(const std::vector<std::uint32_t>& colours) {
+        Bytes d;
+        u16(d, static_cast<std::uint16_t>(colours.size()));
+        for (const std::uint32_t c : colours) u32(d, c);
+        record(0x0092, d);
     }
     // Column widths in 1/256 of a character: COLINFO (BIFF3+), COLWIDTH (BIFF2).
     void columnWidth(std::uint8_t first, std::uint8_t last, std::uint16_t width, bool hide = false) {
@@ -199,6 +261,19 @@ public:
             d.insert(d.end(), text.begin(), text.end());
         }
         record(version_ == 2 ? 0x0004 : 0x0204, d);
+    }
+    // A styled cell without a value: BLANK (BIFF2: `xf` as in number()).
+    void blank(std::uint16_t row, std::uint16_t col, std::uint16_t xf) {
+        record(version_ == 2 ? 0x0001 : 0x0201, header(row, col, xf));
+    }
+    // MULBLANK (BIFF5+): blanks from column `first` on, one XF each.
+    void mulBlank(std::uint16_t row, std::uint16_t first, const std::vector<std::uint16_t>& xfs) {
+        Bytes d;
+        u16(d, row);
+        u16(d, first);
+        for (const std::uint16_t xf : xfs) u16(d, xf);
+        u16(d, static_cast<std::uint16_t>(first + xfs.size() - 1));
+        record(0x00BE, d);
     }
     void boolErr(std::uint16_t row, std::uint16_t col, std::uint8_t value, bool isError) {
         Bytes d = header(row, col, 0);

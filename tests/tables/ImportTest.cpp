@@ -59,8 +59,9 @@ TEST_F(Import, SheetsValuesAndBoldHeadings) {
     EXPECT_EQ(book.sheet(1).name(), "Empty");
     EXPECT_EQ(book.sheet(1).cellCount(), 0u);
     EXPECT_FALSE(book.updating());
+    // Modified, with nothing to undo (ImportLook.UndoRightAfterTheImportFindsNothingToUndo).
     EXPECT_TRUE(book.isModified());
-    EXPECT_EQ(book.undoCount(), 1);
+    EXPECT_EQ(book.undoCount(), 0);
 
     struct Expect {
         int col, row;

@@ -15,9 +15,21 @@ namespace {
 
 // BIFF colour index c (8..63 address the palette) as the book's index.
 std::uint16_t colour(unsigned c) { return static_cast<std::uint16_t>(c - 8); }
-// The same for the older versions, whose 0..7 are the first eight palette
-// colours and whose system colours (64 and up) show the window colour.
-std::uint16_t oldColour(unsigned c) { return c >= 64 ? kWindowColour : static_cast<std::uint16_t>(c >= 8 ? c - 8 : c); }
+// The same for the older versions. 0..7 are the fixed colours (black,
+// white, red, ...), which the book's first eight entries hold; the system
+// colours follow the palette (BIFF2-4: from 24, BIFF5: from 64): the window
+// text colour of borders, patterns and fonts, and (24 + 1, 64 + 1) the window
+// colour of a pattern's background.
+std::uint16_t oldColour(unsigned c, int version) {
+    const unsigned system = version <= 4 ? 24 : 64;
+    if (c == system + 1) return kWindowColour;
+    if (c >= system) return kWindowTextColour;
+    return static_cast<std::uint16_t>(c >= 8 ? c - 8 : c);
+}
+// A border's colour: an absent border keeps the window colour, as BIFF8's.
+std::uint16_t oldBorderColour(unsigned style, unsigned c, int version) {
+    return style == 0 ? kWindowColour : oldColour(c, version);
+}
 std::uint16_t colourOrWindow(unsigned c) { return c == 0 ? kWindowColour : colour(c); }
 
 // BIFF fill pattern by the book's fill style ordinal.
@@ -42,30 +54,38 @@ void setHorizontal(CellStyleRecord& x, unsigned align) {
     if (x.horzAlign >= 6) x.horzAlign = 2;
 }
 
+// The text orientation of a BIFF4 or BIFF5 XF (its two low bits) as the
+// rotation BIFF8 keeps: not rotated, letters stacked, turned 90 degrees
+// counter-clockwise, turned 90 degrees clockwise.
+std::uint8_t orientationRotation(unsigned orientation) {
+    static constexpr std::uint8_t kRotation[4] = {0, 255, 90, 180};
+    return kRotation[orientation & 0x03];
+}
+
 // The BIFF3/BIFF4 fill (pattern, colours) and borders (top, left, bottom,
 // right: 3-bit style and 5-bit colour each).
 void setOldFillAndBorders(CellStyleRecord& x, unsigned fill, std::uint32_t border) {
     const unsigned pattern = fill & 0x3F;
     x.fillStyle = fillStyleOf(pattern);
     if (pattern != 0) {
-        x.fillForeColor = oldColour((fill >> 6) & 0x1F);
-        x.fillBackColor = oldColour((fill >> 11) & 0x1F);
+        x.fillForeColor = oldColour((fill >> 6) & 0x1F, 4);
+        x.fillBackColor = oldColour((fill >> 11) & 0x1F, 4);
         if (x.fillStyle == 0) std::swap(x.fillForeColor, x.fillBackColor);
     }
     const int order[4] = {1, 0, 3, 2};  // file order top, left, bottom, right -> left, top, right, bottom
     for (int i = 0; i < 4; ++i) {
         const unsigned bits = (border >> (8 * order[i])) & 0xFF;
         x.borders[i].style = static_cast<std::uint8_t>(bits & 0x07);
-        x.borders[i].color = (bits >> 3) == 0 ? kWindowColour : oldColour(bits >> 3);
+        x.borders[i].color = oldBorderColour(bits & 0x07, bits >> 3, 4);
     }
 }
 
 }  // namespace
 
-std::uint16_t fontColour(unsigned biffColour) {
+std::uint16_t fontColour(unsigned biffColour, int version) {
     // 0 (black) and 0x7FFF (automatic) show the window text colour, never
     // the window's own (white).
-    return biffColour == 0 || biffColour == 0x7FFF ? kWindowTextColour : oldColour(biffColour);
+    return biffColour == 0 || biffColour == 0x7FFF ? kWindowTextColour : oldColour(biffColour, version);
 }
 
 FontRecord readOldFont(std::span<const std::uint8_t> data, int version, CodePageDecoder& decoder) {
@@ -75,7 +95,8 @@ FontRecord readOldFont(std::span<const std::uint8_t> data, int version, CodePage
     const unsigned options = r.u16();
     unsigned weight = (options & 0x01) ? 700 : 400;
     unsigned underline = options & 0x04;
-    if (version >= 3) f.color = fontColour(r.u16());
+    // BIFF2 keeps no colour here: automatic, unless a FONTCOLOR follows.
+    f.color = version >= 3 ? fontColour(r.u16(), version) : kWindowTextColour;
     if (version >= 5) {
         weight = r.u16();
         r.skip(2);  // escapement
@@ -97,6 +118,8 @@ FontRecord readOldFont(std::span<const std::uint8_t> data, int version, CodePage
 CellStyleRecord readOldXf(std::span<const std::uint8_t> data, int version, const StyleTables& tables) {
     ByteReader r(data);
     CellStyleRecord x;
+    // BIFF2 and BIFF3 store no vertical alignment: cells sit at the bottom.
+    x.vertAlign = 2;
     if (version == 2) {
         x.font = fontIndex(r.u8(), tables);
         r.skip(1);
@@ -108,7 +131,13 @@ CellStyleRecord readOldXf(std::span<const std::uint8_t> data, int version, const
         for (int i = 0; i < 4; ++i) {
             // Bits 3..6: left, right, top, bottom, each a thin line.
             static constexpr int kBit[4] = {3, 5, 4, 6};
-            if (align & (1u << kBit[i])) x.borders[i].style = 1;
+            if (align & (1u << kBit[i])) x.borders[i] = {1, kWindowTextColour};
+        }
+        // Bit 7: a shaded cell, black dots (12.5 %) on white.
+        if (align & 0x80) {
+            x.fillStyle = fillStyleOf(17);
+            x.fillForeColor = oldColour(0, version);
+            x.fillBackColor = oldColour(1, version);
         }
         return x;
     }
@@ -125,6 +154,7 @@ CellStyleRecord readOldXf(std::span<const std::uint8_t> data, int version, const
             align = r.u8();
             r.skip(1);
             x.vertAlign = static_cast<std::uint8_t>((align >> 4) & 0x03);
+            x.rotation = orientationRotation(align >> 6);
         }
         setHorizontal(x, align);
         x.wordBreak = align & 0x08;
@@ -137,7 +167,7 @@ CellStyleRecord readOldXf(std::span<const std::uint8_t> data, int version, const
     x.format = r.u16();
     if (r.u16() & 0x01) x.flags |= kXfLocked;
     const unsigned align = r.u8();
-    r.skip(1);
+    x.rotation = orientationRotation(r.u8());
     setHorizontal(x, align);
     x.wordBreak = align & 0x08;
     x.vertAlign = static_cast<std::uint8_t>((align >> 4) & 0x07);
@@ -146,8 +176,8 @@ CellStyleRecord readOldXf(std::span<const std::uint8_t> data, int version, const
     const unsigned pattern = (fillBottom >> 16) & 0x3F;
     x.fillStyle = fillStyleOf(pattern);
     if (pattern != 0) {
-        x.fillForeColor = oldColour(fillBottom & 0x7F);
-        x.fillBackColor = oldColour((fillBottom >> 7) & 0x7F);
+        x.fillForeColor = oldColour(fillBottom & 0x7F, 5);
+        x.fillBackColor = oldColour((fillBottom >> 7) & 0x7F, 5);
         if (x.fillStyle == 0) std::swap(x.fillForeColor, x.fillBackColor);
     }
     const unsigned styles[4] = {(sides >> 3) & 0x07, sides & 0x07, (sides >> 6) & 0x07, (fillBottom >> 22) & 0x07};
@@ -155,7 +185,7 @@ CellStyleRecord readOldXf(std::span<const std::uint8_t> data, int version, const
                                  (fillBottom >> 25) & 0x7F};
     for (int i = 0; i < 4; ++i) {
         x.borders[i].style = static_cast<std::uint8_t>(styles[i]);
-        x.borders[i].color = colours[i] == 0 ? kWindowColour : oldColour(colours[i]);
+        x.borders[i].color = oldBorderColour(styles[i], colours[i], 5);
     }
     return x;
 }
@@ -266,6 +296,14 @@ std::optional<std::array<std::uint32_t, 56>> readPalette(std::span<const std::ui
     auto palette = current;
     for (std::size_t i = 0; i < std::min<std::size_t>(count, 56); ++i) palette[i] = r.u32() & 0x00FFFFFF;
     return palette;
+}
+
+std::vector<std::uint32_t> readPaletteColours(std::span<const std::uint8_t> data) {
+    ByteReader r(data);
+    const std::size_t count = std::min<std::size_t>({r.u16(), r.remaining() / 4, 56});
+    std::vector<std::uint32_t> colours(count);
+    for (auto& c : colours) c = r.u32() & 0x00FFFFFF;
+    return colours;
 }
 
 }  // namespace gridmont::biff

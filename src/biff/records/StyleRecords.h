@@ -81,17 +81,25 @@ CellStyleRecord readXf(std::span<const std::uint8_t> data, const StyleTables& ta
 std::optional<std::array<std::uint32_t, 56>> readPalette(std::span<const std::uint8_t> data,
                                                          const std::array<std::uint32_t, 56>& current);
 
+// The colours (0x00BBGGRR) of a PALETTE record of any version, for colour
+// indexes 8 onwards: as many as it holds (BIFF3 and BIFF4: 16; BIFF5 and
+// later: 56), at most 56; a count past the record's end is cut to what it
+// holds.
+std::vector<std::uint32_t> readPaletteColours(std::span<const std::uint8_t> data);
+
 class CodePageDecoder;
 
 // FONT of BIFF2 to BIFF5 (ids 0x0031, BIFF3-4 0x0231), the name in the
 // code page. BIFF2 keeps a font's colour in the FONTCOLOR record after it
 // (fontColour()).
 FontRecord readOldFont(std::span<const std::uint8_t> data, int version, CodePageDecoder& decoder);
-std::uint16_t fontColour(unsigned biffColour);
+std::uint16_t fontColour(unsigned biffColour, int version);
 
 // XF of BIFF2 to BIFF5 (0x0043, 0x0243, 0x0443, 0x00E0). `format` is the
 // index the version gives (BIFF2-4: the FORMAT record's position; BIFF5: its
-// id).
+// id). What the version stores of the alignment is kept: horizontal (all),
+// wrap (BIFF3 on), vertical and the text orientation (BIFF4 on, as a
+// rotation: stacked 255, turned 90 or 180).
 CellStyleRecord readOldXf(std::span<const std::uint8_t> data, int version, const StyleTables& tables);
 
 // The style a BIFF2 cell record's three attribute bytes give (font, format,

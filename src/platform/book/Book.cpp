@@ -238,6 +238,8 @@ void TcxSpreadSheetBook::finishQuietUpdate() {
     d.notify({BookChange::Kind::Reset, -1, {}});
 }
 void TcxSpreadSheetBook::clearUndo() { d_->undo.clear(); }
+bool TcxSpreadSheetBook::isModified() const { return d_->undo.modified(); }
+void TcxSpreadSheetBook::keepModifiedWithoutUndo() { d_->undo.forgetKeepingModified(); }
 
 // --- sheets ----------------------------------------------------------------------
 

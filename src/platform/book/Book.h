@@ -292,13 +292,19 @@ public:
 
     int undoCount() const;
     int redoCount() const;
-    bool isModified() const { return undoCount() > 0; }
+    // Steps to undo, or steps forgotten by keepModifiedWithoutUndo().
+    bool isModified() const;
     // Name of the next undo/redo step ("Insert Rows", …); empty when none.
     std::string undoText() const;
     std::string redoText() const;
     void undo();
     void redo();
     void clearUndo();
+    // Makes what was done so far impossible to undo while the book stays
+    // modified (until it is saved, loaded or its history cleared): for an
+    // import, whose styles, sizes and merged ranges are no undoable edits,
+    // so that undoing its cell writes would leave a half-styled book.
+    void keepModifiedWithoutUndo();
 
     // --- sheets -------------------------------------------------------------
     int activeSheetIndex() const;

@@ -54,6 +54,13 @@ void UndoStack::clear() {
     done_.clear();
     undone_.clear();
     group_.reset();
+    forgottenSteps_ = false;
+}
+
+void UndoStack::forgetKeepingModified() {
+    const bool any = modified() || (group_ && !group_->empty());
+    clear();  // an open update goes on, gathering a new step
+    forgottenSteps_ = any;
 }
 
 }  // namespace gridmont

@@ -59,13 +59,19 @@ public:
     std::string redoText() const;
     void undo(BookCore& core);
     void redo(BookCore& core);
+    // Empties the history; the book then counts as unmodified.
     void clear();
+    // Forgets the steps done so far, which can then no longer be undone, but
+    // remembers that there were some: modified() stays true until clear().
+    void forgetKeepingModified();
+    bool modified() const { return !done_.empty() || forgottenSteps_; }
 
 private:
     std::vector<std::unique_ptr<BookCommand>> done_;
     std::vector<std::unique_ptr<BookCommand>> undone_;
     std::unique_ptr<CompoundCommand> group_;
     int groupLevel_ = 0;
+    bool forgottenSteps_ = false;
 };
 
 }  // namespace gridmont

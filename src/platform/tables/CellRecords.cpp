@@ -1,5 +1,6 @@
 // Cell value records of a worksheet substream, every BIFF version.
-// Blank cells (BLANK, MULBLANK) are not values and are skipped.
+// Blank cells (BLANK, MULBLANK) are no values: only their styles are kept,
+// for the import (SheetLook::blanks).
 #include "platform/tables/BiffParse.h"
 
 #include "biff/records/CellValues.h"
@@ -95,6 +96,28 @@ void readString(Context& ctx, ByteReader& r, Worksheet& sheet, bool biff2Layout)
     addText(ctx, sheet, ctx.pending, std::move(s));
 }
 
+// A styled blank cell, joined to the run before it when it continues it.
+void addBlank(Worksheet& sheet, std::uint16_t row, std::uint16_t col, std::uint16_t xf) {
+    constexpr std::uint16_t kLastColumn = 255;
+    if (col > kLastColumn) return;
+    auto& runs = sheet.look.blanks;
+    if (!runs.empty()) {
+        BlankLook& run = runs.back();
+        if (run.row == row && run.xf == xf && run.last + 1 == col) {
+            run.last = col;
+            return;
+        }
+    }
+    runs.push_back({row, col, col, xf});
+}
+
+// [MS-XLS] 2.4.174 MULBLANK: rw, colFirst, ixfe per cell, colLast.
+void readMulBlank(ByteReader& r, Worksheet& sheet) {
+    const std::uint16_t row = r.u16();
+    std::uint16_t col = r.u16();
+    while (r.remaining() >= 4) addBlank(sheet, row, col++, r.u16());
+}
+
 void readMulRk(Context& ctx, ByteReader& r, Worksheet& sheet) {
     // [MS-XLS] 2.4.175 MULRK: rw, colFirst, (ixfe, RK)*, colLast.
     const std::uint16_t row = r.u16();
@@ -161,6 +184,16 @@ bool readCellRecord(Context& ctx, const Record& rec, Worksheet& sheet) {
         return true;
     }
     case rid::kMulRk: readMulRk(ctx, r, sheet); return true;
+    case rid::kBlank2:
+    case rid::kBlank:
+        if (ctx.keepLook) {
+            const CellRecord c = readHeader(ctx, r, old);
+            addBlank(sheet, c.row, c.col, c.xf);
+        }
+        return true;
+    case rid::kMulBlank:
+        if (ctx.keepLook) readMulBlank(r, sheet);
+        return true;
     case rid::kFormula2:  // also BIFF5/8 FORMULA (0x0006)
     case rid::kFormula3:
     case rid::kFormula4: readFormula(ctx, r, sheet, old); return true;

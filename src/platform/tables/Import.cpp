@@ -8,6 +8,7 @@
 #include "platform/tables/Database.h"
 #include "platform/tables/TableError.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <unordered_map>
@@ -109,15 +110,32 @@ private:
 };
 
 // The cells' styles of an older workbook's sheet (number format, font,
-// alignment, borders, fill), at the cells' own positions. Written straight
-// into the sheet: they are part of what was read, not edits.
+// alignment, borders, fill), at the cells' own positions: first the styled
+// blank cells', then the values'. Written straight into the sheet: they are
+// part of what was read, not edits.
 void applyCellStyles(const Workbook& wb, const Worksheet& ws, std::span<const CellRecord> cells,
                      TcxSpreadSheetBook& book, int index) {
     if (ws.look.look < 0) return;
     LookStyles styles(wb, wb.looks[static_cast<std::size_t>(ws.look.look)], book);
     IcxBookSheet& sheet = book.sheet(index);
+    for (const auto& run : ws.look.blanks)
+        if (const auto id = styles.style(run.xf))
+            for (int col = run.first; col <= run.last; ++col) sheet.setCellStyle(col, run.row, *id);
     for (const auto& cell : cells)
         if (const auto id = styles.style(cell.xf)) sheet.setCellStyle(cell.col, cell.row, *id);
+}
+
+// The file's own colours (PALETTE) in place of the book's first ones. The
+// book has one palette: the first sheet's that has one (a BIFF4 workbook
+// keeps one per sheet).
+void applyPalette(const Workbook& wb, TcxSpreadSheetBook& book) {
+    for (const Look& look : wb.looks) {
+        if (look.palette.empty()) continue;
+        TcxSSPalette palette = book.palette();
+        std::copy_n(look.palette.begin(), std::min(look.palette.size(), palette.size()), palette.begin());
+        book.setPalette(palette);
+        return;
+    }
 }
 
 // Column widths, row heights, hidden rows and columns, the default sizes and
@@ -192,12 +210,18 @@ ImportResult importWorkbook(const std::string& path, TcxSpreadSheetBook& book) {
 
     ImportResult result;
     book.beginUpdate();
+    // The import is no step to undo: undoing its cell writes would leave the
+    // styles, sizes and merged ranges it set beside them (a half-styled book).
     struct EndUpdate {
         TcxSpreadSheetBook& b;
-        ~EndUpdate() { b.endUpdate(); }
+        ~EndUpdate() {
+            b.endUpdate();
+            b.keepModifiedWithoutUndo();
+        }
     } end{book};
     // Dates typed into the book read back in the file's date system.
     book.setDate1904(wb.date1904);
+    applyPalette(wb, book);
     for (std::size_t i = 0; i < connection.tables().size(); ++i) {
         const Table& table = connection.tables()[i];
         selectAllSql(table.name);  // a name holding "]" cannot be queried: refused here

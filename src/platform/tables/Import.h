@@ -1,8 +1,10 @@
 // The import of an older workbook (Excel 2.1 to Excel 95) into the
 // spreadsheet book, as Open does it after the user agrees: each table the
 // engine sees in the file becomes one sheet, its rows the sheet's cells, its
-// heading row bold on top. Everything happens inside one update of the book
-// as undoable edits, so the imported book counts as modified.
+// heading row bold on top, with what the file keeps of its look. Everything
+// happens inside one update of the book; afterwards the imported book counts
+// as modified, with nothing to undo (undoing the cell writes alone would
+// leave the styles, sizes and merged ranges the import set without them).
 #pragma once
 
 #include <string>

@@ -64,6 +64,9 @@ struct Look {
     // BIFF2 cells that name no XF: the styles their attribute bytes give,
     // as CellRecord::xf kAttributeStyle + position.
     std::vector<biff::CellStyleRecord> attributeStyles;
+    // The file's own colours (PALETTE) for colour indexes 8 onwards; empty
+    // when it keeps the standard ones.
+    std::vector<std::uint32_t> palette;
 };
 inline constexpr std::uint16_t kAttributeStyle = 0x8000;
 
@@ -80,6 +83,14 @@ struct RowLook {
     bool hidden = false;
 };
 
+// Styled cells without a value (BLANK, MULBLANK; a BIFF2 BLANK with its
+// attributes): neighbours in one row with one style, as one run.
+struct BlankLook {
+    std::uint16_t row = 0;
+    std::uint16_t first = 0, last = 0;  // columns, inclusive
+    std::uint16_t xf = 0;               // as CellRecord::xf
+};
+
 struct MergeLook {
     std::uint16_t top = 0, bottom = 0, left = 0, right = 0;  // inclusive
 };
@@ -89,6 +100,7 @@ struct SheetLook {
     std::vector<ColumnLook> columns;
     std::vector<RowLook> rows;
     std::vector<MergeLook> merges;
+    std::vector<BlankLook> blanks;
     int defaultColumnWidth = -1;  // DEFCOLWIDTH, characters
     int standardWidth = -1;       // STANDARDWIDTH, 1/256 of a character
     int defaultRowHeight = -1;    // DEFAULTROWHEIGHT, twips

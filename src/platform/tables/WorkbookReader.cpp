@@ -43,7 +43,8 @@ FormatClass Context::formatOfId(std::uint16_t ifmt) const {
 
 void Context::broken(const std::string& what) const { throw TableError(TableErrc::Broken, path, what); }
 
-// FORMAT ([MS-XLS] 2.4.126) and XF ([MS-XLS] 2.4.353), in each version's layout.
+// FORMAT ([MS-XLS] 2.4.126), XF ([MS-XLS] 2.4.353) and PALETTE ([MS-XLS]
+// 2.4.188), in each version's layout.
 bool readStyleRecord(Context& ctx, const Record& rec) {
     ByteReader r(rec.data);
     switch (rec.id) {
@@ -82,6 +83,9 @@ bool readStyleRecord(Context& ctx, const Record& rec) {
         }
         return true;
     }
+    case rid::kPalette:
+        if (ctx.keepLook) ctx.look.palette = biff::readPaletteColours(rec.data);
+        return true;
     case rid::kXf:
         r.skip(2);
         ctx.xfFormat.push_back(ctx.formatOfId(r.u16()));
@@ -157,7 +161,7 @@ bool readSettingRecord(Context& ctx, const Record& rec) {
         return true;
     case rid::kFontColor2:  // BIFF2: the colour of the font before it
         if (ctx.keepLook && !ctx.look.styles.fonts.empty())
-            ctx.look.styles.fonts.back().color = biff::fontColour(r.u16());
+            ctx.look.styles.fonts.back().color = biff::fontColour(r.u16(), 2);
         return true;
     case rid::kDateMode: ctx.book.date1904 = r.u16() == 1; return true;
     default: return false;
@@ -383,15 +387,9 @@ Workbook readWorkbook(std::span<const std::uint8_t> bytes, const std::string& pa
             std::string why;
             auto cf = storage::CompoundFile::open(bytes, &why);
             if (!cf) throw TableError(TableErrc::Broken, path, why);
+            // Names in any letter case ("WORKBOOK" too), as the container compares them.
             const storage::DirEntry* entry = cf->findRootEntry("Workbook");
             if (!entry) entry = cf->findRootEntry("Book");
-            if (!entry)
-                for (const auto& e : cf->rootEntries())
-                    if (e.kind == storage::EntryKind::Stream && (e.name.size() == 4 || e.name.size() == 8)) {
-                        std::string lower;
-                        for (char c : e.name) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-                        if (lower == "book" || lower == "workbook") entry = &e;
-                    }
             if (!entry || entry->kind != storage::EntryKind::Stream)
                 throw TableError(TableErrc::NotWorkbook, path, "no \"Workbook\" or \"Book\" stream");
             // A stream laid out in one piece is parsed in place; others are copied.
