@@ -239,7 +239,10 @@ void TcxSpreadSheetBook::finishQuietUpdate() {
 }
 void TcxSpreadSheetBook::clearUndo() { d_->undo.clear(); }
 bool TcxSpreadSheetBook::isModified() const { return d_->undo.modified(); }
-void TcxSpreadSheetBook::keepModifiedWithoutUndo() { d_->undo.forgetKeepingModified(); }
+void TcxSpreadSheetBook::beginUnrecordedUpdate() {
+    beginUpdate();
+    d_->undo.stopRecording();
+}
 
 // --- sheets ----------------------------------------------------------------------
 

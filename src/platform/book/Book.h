@@ -292,7 +292,7 @@ public:
 
     int undoCount() const;
     int redoCount() const;
-    // Steps to undo, or steps forgotten by keepModifiedWithoutUndo().
+    // Steps to undo, or an unrecorded update done.
     bool isModified() const;
     // Name of the next undo/redo step ("Insert Rows", …); empty when none.
     std::string undoText() const;
@@ -300,11 +300,12 @@ public:
     void undo();
     void redo();
     void clearUndo();
-    // Makes what was done so far impossible to undo while the book stays
-    // modified (until it is saved, loaded or its history cleared): for an
-    // import, whose styles, sizes and merged ranges are no undoable edits,
-    // so that undoing its cell writes would leave a half-styled book.
-    void keepModifiedWithoutUndo();
+    // An update whose commands, and those before it, cannot be undone while
+    // the book stays modified (until it is saved, loaded or its history
+    // cleared): for an import, whose styles, sizes and merged ranges are no
+    // undoable edits, so that undoing its cell writes would leave a
+    // half-styled book. Ended by endUpdate().
+    void beginUnrecordedUpdate();
 
     // --- sheets -------------------------------------------------------------
     int activeSheetIndex() const;

@@ -13,6 +13,10 @@ void CompoundCommand::undo(BookCore& core) {
 void UndoStack::push(BookCore& core, std::unique_ptr<BookCommand> command) {
     command->redo(core);
     undone_.clear();
+    if (!recording_) {
+        forgottenSteps_ = true;
+        return;
+    }
     if (groupLevel_ > 0) {
         if (!group_) group_ = std::make_unique<CompoundCommand>(command->text());
         group_->add(std::move(command));
@@ -25,7 +29,9 @@ void UndoStack::beginGroup() { ++groupLevel_; }
 
 void UndoStack::endGroup() {
     if (groupLevel_ == 0) return;
-    if (--groupLevel_ > 0 || !group_) return;
+    if (--groupLevel_ > 0) return;
+    recording_ = true;
+    if (!group_) return;
     std::unique_ptr<CompoundCommand> g = std::move(group_);
     if (g->size() == 1) done_.push_back(g->takeOnly());
     else done_.push_back(std::move(g));
@@ -57,10 +63,11 @@ void UndoStack::clear() {
     forgottenSteps_ = false;
 }
 
-void UndoStack::forgetKeepingModified() {
+void UndoStack::stopRecording() {
     const bool any = modified() || (group_ && !group_->empty());
-    clear();  // an open update goes on, gathering a new step
+    clear();
     forgottenSteps_ = any;
+    recording_ = groupLevel_ == 0;
 }
 
 }  // namespace gridmont

@@ -50,7 +50,7 @@ public:
     // recording nothing.
     void push(BookCore& core, std::unique_ptr<BookCommand> command);
     // The last command of the open update, or null.
-    BookCommand* groupTail() { return group_ ? group_->last() : nullptr; }
+    BookCommand* groupTail() { return group_ && recording_ ? group_->last() : nullptr; }
     void beginGroup();
     void endGroup();  // the outermost end records the gathered step
     int count() const { return static_cast<int>(done_.size()); }
@@ -61,9 +61,12 @@ public:
     void redo(BookCore& core);
     // Empties the history; the book then counts as unmodified.
     void clear();
-    // Forgets the steps done so far, which can then no longer be undone, but
-    // remembers that there were some: modified() stays true until clear().
-    void forgetKeepingModified();
+    // Until the outermost endGroup(), commands are done but not kept: they
+    // and the steps before them can no longer be undone, yet modified()
+    // stays true until clear(). A command kept for undo holds the cells'
+    // old and new contents, which for a whole imported workbook is several
+    // times the book itself.
+    void stopRecording();
     bool modified() const { return !done_.empty() || forgottenSteps_; }
 
 private:
@@ -72,6 +75,7 @@ private:
     std::unique_ptr<CompoundCommand> group_;
     int groupLevel_ = 0;
     bool forgottenSteps_ = false;
+    bool recording_ = true;
 };
 
 }  // namespace gridmont

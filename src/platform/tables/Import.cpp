@@ -209,15 +209,12 @@ ImportResult importWorkbook(const std::string& path, TcxSpreadSheetBook& book) {
     const Workbook& wb = connection.workbook();
 
     ImportResult result;
-    book.beginUpdate();
     // The import is no step to undo: undoing its cell writes would leave the
     // styles, sizes and merged ranges it set beside them (a half-styled book).
+    book.beginUnrecordedUpdate();
     struct EndUpdate {
         TcxSpreadSheetBook& b;
-        ~EndUpdate() {
-            b.endUpdate();
-            b.keepModifiedWithoutUndo();
-        }
+        ~EndUpdate() { b.endUpdate(); }
     } end{book};
     // Dates typed into the book read back in the file's date system.
     book.setDate1904(wb.date1904);
