@@ -51,7 +51,8 @@ TEST(FontRecord, Mapping) {
     };
     const Case cases[] = {
         {"bold 700", fontData(200, 0, 8, 700, 0, 0, u"Arial"), kFontBold, 1, 0, 10},
-        {"weight 300 also bold", fontData(200, 0, 0x7FFF, 300, 0, 238, u"Arial"), kFontBold, 238, 0x7FF7, 10},
+        {"weight 300 also bold, automatic colour", fontData(200, 0, 0x7FFF, 300, 0, 238, u"Arial"), kFontBold, 238,
+         kWindowTextColour, 10},
         {"normal 400, colour 0 (black) as window text", fontData(240, 0, 0, 400, 0, 1, u"Arial"), 0, 1,
          kWindowTextColour, 12},
         {"italic, strike, double underline", fontData(210, 0x0A, 10, 400, 2, 0, u"Arial"),
@@ -95,7 +96,8 @@ TEST(XfRecord, AlignmentBordersFillAndFlags) {
         EXPECT_EQ(readXf(xfData(0, 0, 1, 0x20 | trot << 8).vec(), t).rotation, kept) << trot;
 
     // Borders: left thin, right medium, top dashed, bottom 15 (out of range -> 0);
-    // colours left 10, right 0 (window), top 12, bottom 63.
+    // colours left 10, right 0 (black: the border is drawn), top 12, bottom
+    // 63; an absent border of colour 0 keeps the window colour.
     const unsigned styles = 1 | 2 << 4 | 3 << 8 | 15 << 12;
     const unsigned colours = 10 | 0 << 7;
     const std::uint32_t word = 12 | 63u << 7;
@@ -106,8 +108,9 @@ TEST(XfRecord, AlignmentBordersFillAndFlags) {
     EXPECT_EQ(x.borders[3].style, 0);
     EXPECT_EQ(x.borders[0].color, 2);
     EXPECT_EQ(x.borders[1].color, 4);
-    EXPECT_EQ(x.borders[2].color, kWindowColour);
+    EXPECT_EQ(x.borders[2].color, 0);
     EXPECT_EQ(x.borders[3].color, 55);
+    EXPECT_EQ(readXf(xfData(0, 0).vec(), t).borders[0].color, kWindowColour);
 
     // Solid fill, pattern colour 10, background 64: background 2, foreground 56.
     x = readXf(xfData(0, 0, 0, 0, 0, 0, 0, 1u << 26, 10 | 64 << 7).vec(), t);

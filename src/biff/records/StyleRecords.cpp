@@ -13,8 +13,10 @@ namespace gridmont::biff {
 
 namespace {
 
-// BIFF colour index c (8..63 address the palette) as the book's index.
-std::uint16_t colour(unsigned c) { return static_cast<std::uint16_t>(c - 8); }
+// BIFF colour index c as the book's index: 8..63 address the palette; 0..7
+// are the fixed colours (black, white, red, ...), which the book's first
+// eight entries hold.
+std::uint16_t colour(unsigned c) { return static_cast<std::uint16_t>(c >= 8 ? c - 8 : c); }
 // The same for the older versions. 0..7 are the fixed colours (black,
 // white, red, ...), which the book's first eight entries hold; the system
 // colours follow the palette (BIFF2-4: from 24, BIFF5: from 64): the window
@@ -30,7 +32,6 @@ std::uint16_t oldColour(unsigned c, int version) {
 std::uint16_t oldBorderColour(unsigned style, unsigned c, int version) {
     return style == 0 ? kWindowColour : oldColour(c, version);
 }
-std::uint16_t colourOrWindow(unsigned c) { return c == 0 ? kWindowColour : colour(c); }
 
 // BIFF fill pattern by the book's fill style ordinal.
 constexpr std::array<std::uint8_t, 18> kFillPatterns = {1, 3, 2, 4, 17, 18, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
@@ -218,9 +219,9 @@ FontRecord readFont(std::span<const std::uint8_t> data) {
     if (options & 0x08) f.style |= kFontStrikeOut;
     if (underline != 0) f.style |= kFontUnderline;
     f.charset = static_cast<std::uint8_t>(charset == 0 ? 1 : charset);
-    // A font of colour 0 (black) shows the window text colour, not the
-    // window's own, which drew its text white.
-    f.color = colorIndex == 0 ? kWindowTextColour : colourOrWindow(colorIndex);
+    // A font of colour 0 (black) or 0x7FFF (automatic) shows the window text
+    // colour, not the window's own, which drew its text white.
+    f.color = colorIndex == 0 || colorIndex == 0x7FFF ? kWindowTextColour : colour(colorIndex);
     return f;
 }
 
@@ -264,7 +265,9 @@ CellStyleRecord readXf(std::span<const std::uint8_t> data, const StyleTables& ta
                                  (colourWord >> 7) & 0x7F};
     for (int i = 0; i < 4; ++i) {
         x.borders[i].style = static_cast<std::uint8_t>(styles[i] >= 14 ? 0 : styles[i]);
-        x.borders[i].color = colourOrWindow(colours[i]);
+        // An absent border of colour 0 keeps the window colour; a drawn one
+        // is black.
+        x.borders[i].color = x.borders[i].style == 0 && colours[i] == 0 ? kWindowColour : colour(colours[i]);
     }
 
     const unsigned pattern = colourWord >> 26;
