@@ -260,12 +260,13 @@ void TfrmMain::buildBars() {
         {"miGroupPanel", nullptr, "miExpandAll", nullptr, "miCollapseAll", nullptr, "miQGLook", nullptr, "miExp2XL"});
 
     // Items that show their caption beside the picture; the two drop-down
-    // buttons run nothing themselves, their arrow opens the menu.
+    // buttons run nothing themselves: a click anywhere on them, not only on
+    // their arrow, opens their menu.
     for (const char* n : {"miInsertCells", "miDeleteCells", "miFormatCells", "miCheck"}) {
         auto* button = qobject_cast<QToolButton*>(sheet->widgetForAction(item(QString::fromLatin1(n))));
         if (!button) continue;
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        if (item(QString::fromLatin1(n))->menu()) button->setPopupMode(QToolButton::MenuButtonPopup);
+        if (item(QString::fromLatin1(n))->menu()) button->setPopupMode(QToolButton::InstantPopup);
     }
     for (const char* n : {"miExpandAll", "miCollapseAll", "miQGLook", "miExp2XL"}) {
         auto* button = qobject_cast<QToolButton*>(dataBar->widgetForAction(item(QString::fromLatin1(n))));

@@ -7,20 +7,25 @@
 #include "app/windows/TfrmHelp.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <utility>
 
 namespace gridmont::app::test {
 namespace {
@@ -154,6 +159,27 @@ TEST_F(MainWindowTest, MenusAndBarsHoldTheirItemsInOrder) {
     EXPECT_EQ(window.item(QStringLiteral("miQGLook"))->property("hint").toString(), QStringLiteral("Format"));
     EXPECT_EQ(window.item(QStringLiteral("miFormatCells"))->shortcut(), QKeySequence(Qt::Key_F4));
     EXPECT_TRUE(window.item(QStringLiteral("miGroupPanel"))->isChecked());
+}
+
+// A click on the caption of "Insert..." or "Delete..." opens its menu: the
+// buttons run nothing themselves, so a click that did nothing left the user
+// stuck.
+TEST_F(MainWindowTest, DropDownButtonsOpenTheirMenuOnAClick) {
+    window.switchSurface(SurfaceMoment::Open);
+    window.show();
+    QToolBar* bar = window.barManager().bar(QStringLiteral("Standard"));
+    for (const auto& [item, menu] : {std::pair{"miInsertCells", "dxbpmInsert"}, {"miDeleteCells", "dxbpmDelete"}}) {
+        auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(window.item(QString::fromLatin1(item))));
+        ASSERT_NE(button, nullptr) << item;
+        QWidget* opened = nullptr;
+        QTimer::singleShot(0, [&] {
+            opened = QApplication::activePopupWidget();
+            if (opened) opened->close();
+        });
+        // Left of the arrow, on the caption.
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
+        EXPECT_EQ(opened, window.menu(QString::fromLatin1(menu))) << item;
+    }
 }
 
 TEST_F(MainWindowTest, SideBarHasThreeItemsWithTags) {
