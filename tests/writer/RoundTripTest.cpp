@@ -6,6 +6,8 @@
 #include "common/MappedFile.h"
 #include "platform/book/formula/FormulaEngine.h"
 
+#include "fixtures/OddityFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -45,11 +47,15 @@ std::string styleText(const TcxSSCellStyleRec& s) {
     if (noFill) o << " no fill";
     else o << " fill " << int(s.FillStyle) << ' ' << s.FillForeground << '/' << s.FillBackground;
     o << " borders";
-    // A side without a line shows no colour; colours past the palette are
-    // the automatic colour (57 is saved as 64 and read back as 56).
+    // A side without a line (none is saved as 0) shows no colour; colours
+    // past the palette are the automatic colour (57 is saved as 64 and read
+    // back as 56).
     for (const auto& b : s.Borders) {
+        if (b.Style == TcxSSEdgeLineStyle::lsDefault || b.Style == TcxSSEdgeLineStyle::lsNone) {
+            o << " 0";
+            continue;
+        }
         o << ' ' << int(b.Style);
-        if (b.Style == TcxSSEdgeLineStyle::lsDefault || b.Style == TcxSSEdgeLineStyle::lsNone) continue;
         if (b.Color >= 56) o << ":auto";
         else o << ':' << b.Color;
     }
@@ -210,6 +216,33 @@ TEST(RoundTrip, CorpusWorkbooksComeBackTheSame) {
               << " came back the same, " << known << " with a known difference; " << kept
               << " kept their shared strings undecoded\n";
     for (const auto& f : failures) ADD_FAILURE() << f;
+}
+
+// The same round trip over the oddity fixtures, so that it runs without
+// the corpus too: each loads, saves and reloads to the same book.
+TEST(RoundTrip, OddityWorkbooksComeBackTheSame) {
+    using namespace fixtures;
+    const std::pair<const char*, Bytes> cases[] = {
+        {"workbook stream in capitals", workbookStreamInCapitals()},
+        {"SST string across an empty CONTINUE", sstEmptyContinueInsideAString()},
+        {"1904 date system", dateSystem1904()},
+        {"stale cached formula value", staleCachedFormulaValue()},
+        {"merged ranges in two records", mergedRangesInTwoRecords()},
+        {"sheet names in 16-bit characters", sheetNamesIn16BitCharacters()},
+    };
+    for (const auto& [what, bytes] : cases) {
+        biff::TcxExcelFileFormat reader;
+        biff::TcxExcelWriterFormat format(&reader);
+        TcxSpreadSheetBook first;
+        first.loadFromBytes(bytes, format);
+        std::ostringstream saved;
+        first.saveToStream(saved, format);
+        const std::string out = saved.str();
+        TcxSpreadSheetBook second;
+        second.loadFromBytes({reinterpret_cast<const std::uint8_t*>(out.data()), out.size()}, format);
+        EXPECT_EQ(firstDifference(first, second), "") << what;
+        EXPECT_GT(first.sheetCount(), 0) << what;
+    }
 }
 
 }  // namespace
