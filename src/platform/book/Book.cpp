@@ -285,7 +285,14 @@ void TcxSpreadSheetBook::setCellText(int sheet, int col, int row, std::string_vi
     if (before.kind == CellKind::None && text.empty()) return;
     CellData after = typedCell(d, before, text);
     if (after == before) return;
-    // Inside an update (an import), the edit joins the step being gathered.
+    // Inside an unrecorded update (an import) the edit is only done, with no
+    // command to undo it; inside an update, it joins the step being gathered.
+    if (!d.undo.recording()) {
+        s.put(col, row, after);
+        d.undo.doneUnrecorded();
+        d.changed({BookChange::Kind::Cells, sheet, {col, row, col, row}});
+        return;
+    }
     if (appendCellEdit(d, d.undo.groupTail(), "Edit Cell", sheet, col, row, before, after)) return;
     d.undo.push(d, makeSetCells("Edit Cell", sheet, {{col, row, std::move(before)}}, {{col, row, std::move(after)}},
                                 {col, row, col, row}));

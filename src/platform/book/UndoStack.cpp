@@ -13,10 +13,7 @@ void CompoundCommand::undo(BookCore& core) {
 void UndoStack::push(BookCore& core, std::unique_ptr<BookCommand> command) {
     command->redo(core);
     undone_.clear();
-    if (!recording_) {
-        forgottenSteps_ = true;
-        return;
-    }
+    if (!recording_) return doneUnrecorded();
     if (groupLevel_ > 0) {
         if (!group_) group_ = std::make_unique<CompoundCommand>(command->text());
         group_->add(std::move(command));

@@ -67,6 +67,12 @@ public:
     // old and new contents, which for a whole imported workbook is several
     // times the book itself.
     void stopRecording();
+    bool recording() const { return recording_; }
+    // An edit done without a command while not recording.
+    void doneUnrecorded() {
+        undone_.clear();
+        forgottenSteps_ = true;
+    }
     bool modified() const { return !done_.empty() || forgottenSteps_; }
 
 private:
