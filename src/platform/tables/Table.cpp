@@ -160,14 +160,15 @@ std::string numberText(double v) {
 
 namespace {
 
+// `v` in decimal, zero-padded to `width` digits, appended in one piece.
 void appendDigits(std::string& out, long long v, int width) {
     char buf[20];
-    int n = 0;
+    int n = 20;
     do {
-        buf[n++] = static_cast<char>('0' + v % 10);
+        buf[--n] = static_cast<char>('0' + v % 10);
         v /= 10;
-    } while (v > 0 || n < width);
-    while (n > 0) out += buf[--n];
+    } while ((v > 0 || 20 - n < width) && n > 0);
+    out.append(buf + n, static_cast<std::size_t>(20 - n));
 }
 
 // Serials from 0 up to 9999-12-31 are dates.
