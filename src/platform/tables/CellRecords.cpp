@@ -6,6 +6,7 @@
 #include "biff/records/CellValues.h"
 #include "biff/records/ExcelString.h"
 #include "biff/records/RecordIds.h"
+#include "platform/book/CellGeometry.h"
 
 namespace gridmont::tables::parse {
 
@@ -98,7 +99,6 @@ void readString(Context& ctx, ByteReader& r, Worksheet& sheet, bool biff2Layout)
 
 // A styled blank cell, joined to the run before it when it continues it.
 void addBlank(Worksheet& sheet, std::uint16_t row, std::uint16_t col, std::uint16_t xf) {
-    constexpr std::uint16_t kLastColumn = 255;
     if (col > kLastColumn) return;
     auto& runs = sheet.look.blanks;
     if (!runs.empty()) {

@@ -3,6 +3,7 @@
 // here, each sheet's column widths, row heights, hidden rows and columns,
 // merged ranges and default sizes, in each version's layout.
 #include "biff/records/RecordIds.h"
+#include "platform/book/CellGeometry.h"
 #include "platform/tables/BiffParse.h"
 
 #include <algorithm>
@@ -12,8 +13,6 @@ namespace gridmont::tables::parse {
 namespace rid = biff::rid;
 
 namespace {
-
-constexpr std::uint16_t kLastColumn = 255;
 
 void addColumns(Worksheet& sheet, unsigned first, unsigned last, unsigned width, bool hidden) {
     last = std::min<unsigned>(last, kLastColumn);

@@ -3,6 +3,7 @@
 #include "biff/records/ReaderErrors.h"
 #include "biff/records/RecordIds.h"
 #include "common/MappedFile.h"
+#include "platform/book/CellGeometry.h"
 #include "platform/book/numberformat/BuiltinFormats.h"
 #include "platform/tables/BiffParse.h"
 #include "platform/tables/TableError.h"
@@ -185,7 +186,7 @@ void readWorksheet(Context& ctx, RecordStream& stream, Worksheet& sheet) {
     // Room for as many cells as the rest of the stream can hold (a cell
     // takes at least 6 bytes, inside a MULRK). Only what is filled costs memory;
     // growing by doubling would copy the cells several times.
-    sheet.cells.reserve(std::min<std::size_t>(stream.remaining() / 6, std::size_t{65536} * 256));
+    sheet.cells.reserve(std::min<std::size_t>(stream.remaining() / 6, std::size_t{kSheetRows} * kSheetColumns));
     while (!stream.atEnd()) {
         if (ctx.ticker) ctx.ticker->report(Step::Reading, stream.offset(), stream.size());
         Record rec = ctx.next(stream);
