@@ -6,7 +6,10 @@
 # What a target learns stays in build-fuzz/fuzz-corpus-TARGET for the next run.
 # An input counts as a hang after 60 s: the table engine's largest seeds take
 # a second under the sanitizers, and ten times that on a machine busy with
-# other work, which a shorter limit reported as hangs.
+# other work, which a shorter limit reported as hangs. Memory is limited to
+# 2 GB: a 36 KB workbook may hold a sheet of 65,536 rows by 256 columns (one
+# far cell), and the query that keeps its rows for the analysis holds 16.7
+# million values, about 1 GB under the address sanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -40,6 +43,6 @@ for target in "${targets[@]}"; do
   mkdir -p "$work"
   echo "== $target for ${seconds}s"
   "$build/fuzz/$target" "$work" "$seeds" -max_total_time="$seconds" -max_len=131072 \
-    -rss_limit_mb=1024 -timeout=60 -print_final_stats=1 -artifact_prefix="$build/$target-" 2>&1 | tail -n 12 || status=1
+    -rss_limit_mb=2048 -timeout=60 -print_final_stats=1 -artifact_prefix="$build/$target-" 2>&1 | tail -n 12 || status=1
 done
 exit $status
