@@ -46,6 +46,16 @@ protected:
         return window->state().currentFileName;
     }
     QList<TdlgXL_Info*> infoDialogs() const { return window->findChildren<TdlgXL_Info*>(); }
+    // Writes the fixture `bytes` as `name` and opens it with Open, giving
+    // `answers` to the questions asked; returns its path.
+    QString openFixture(const char* name, const fixtures::Bytes& bytes, QList<Answer> answers = {}) {
+        const QString path = QString::fromStdString(fixtures::fixtureFile(name, bytes));
+        dialogs.answers = std::move(answers);
+        dialogs.openPaths = {path};
+        window->miOpenClick();
+        settle();
+        return path;
+    }
 };
 
 // A workbook made here, saved, closed and opened again: no question, its
@@ -192,11 +202,7 @@ TEST_F(OpenCheckTest, ImportKeepsTheDataWhenATableNameIsNoValidCaption) {
 // The same paths on files the tests write themselves (tests/fixtures), so
 // they run without the corpus.
 TEST_F(OpenCheckTest, FixtureExcel4FlatFileAsksAndNoLeavesEverything) {
-    const QString path =
-        QString::fromStdString(fixtures::fixtureFile("excel4_flat_worksheet.xls", fixtures::excel4FlatWorksheet()));
-    dialogs.answers = {Answer::No};
-    dialogs.openPaths = {path};
-    window->miOpenClick();
+    openFixture("excel4_flat_worksheet.xls", fixtures::excel4FlatWorksheet(), {Answer::No});
     ASSERT_EQ(dialogs.messages.size(), 1);
     EXPECT_EQ(dialogs.messages[0].caption, QStringLiteral("Older version format"));
     EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("which has Excel 4.0 format.")));
@@ -205,12 +211,8 @@ TEST_F(OpenCheckTest, FixtureExcel4FlatFileAsksAndNoLeavesEverything) {
 }
 
 TEST_F(OpenCheckTest, FixtureExcel95ImportKeepsTheHiddenSheetHidden) {
-    const QString path = QString::fromStdString(
-        fixtures::fixtureFile("excel95_hidden_middle_sheet.xls", fixtures::excel95HiddenMiddleSheet()));
-    dialogs.answers = {Answer::Yes};
-    dialogs.openPaths = {path};
-    window->miOpenClick();
-    settle();
+    const QString path =
+        openFixture("excel95_hidden_middle_sheet.xls", fixtures::excel95HiddenMiddleSheet(), {Answer::Yes});
     ASSERT_EQ(dialogs.messages.size(), 1) << messageTexts().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("which has Excel 95 format.")));
     ASSERT_NE(preview(), nullptr);
@@ -237,11 +239,7 @@ TEST_F(OpenCheckTest, FixtureExcel95ImportKeepsTheHiddenSheetHidden) {
 
 // Probe, reader and Check's table engine all find the stream in capitals.
 TEST_F(OpenCheckTest, FixtureWorkbookStreamInCapitalsLoadsAndChecks) {
-    const QString path = QString::fromStdString(
-        fixtures::fixtureFile("workbook_stream_in_capitals.xls", fixtures::workbookStreamInCapitals()));
-    dialogs.openPaths = {path};
-    window->miOpenClick();
-    settle();
+    const QString path = openFixture("workbook_stream_in_capitals.xls", fixtures::workbookStreamInCapitals());
     EXPECT_TRUE(dialogs.messages.isEmpty()) << messageTexts().join(QLatin1Char('|')).toStdString();
     ASSERT_NE(preview(), nullptr);
     EXPECT_EQ(preview()->cxssbImportXL()->tabCaptions(), QStringList{QStringLiteral("Stock")});
@@ -258,12 +256,7 @@ TEST_F(OpenCheckTest, FixtureWorkbookStreamInCapitalsLoadsAndChecks) {
 }
 
 TEST_F(OpenCheckTest, FixtureBiff8InBookStreamInCapitalsIsImported) {
-    const QString path = QString::fromStdString(
-        fixtures::fixtureFile("biff8_in_book_stream_in_capitals.xls", fixtures::biff8InBookStreamInCapitals()));
-    dialogs.answers = {Answer::Yes};
-    dialogs.openPaths = {path};
-    window->miOpenClick();
-    settle();
+    openFixture("biff8_in_book_stream_in_capitals.xls", fixtures::biff8InBookStreamInCapitals(), {Answer::Yes});
     ASSERT_EQ(dialogs.messages.size(), 1) << messageTexts().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("which has Excel 95 format.")));
     ASSERT_NE(preview(), nullptr);
@@ -275,11 +268,7 @@ TEST_F(OpenCheckTest, FixtureBiff8InBookStreamInCapitalsIsImported) {
 // Undo (Ctrl+Z) right after an import finds nothing to undo: the imported
 // book stays whole and modified.
 TEST_F(OpenCheckTest, FixtureUndoRightAfterAnImportKeepsTheBook) {
-    dialogs.answers = {Answer::Yes};
-    dialogs.openPaths = {QString::fromStdString(
-        fixtures::fixtureFile("excel95_hidden_middle_sheet.xls", fixtures::excel95HiddenMiddleSheet()))};
-    window->miOpenClick();
-    settle();
+    openFixture("excel95_hidden_middle_sheet.xls", fixtures::excel95HiddenMiddleSheet(), {Answer::Yes});
     ASSERT_NE(preview(), nullptr);
     auto* undo = preview()->cxssbImportXL()->findChild<QAction*>(QStringLiteral("actUndo"));
     ASSERT_NE(undo, nullptr);
@@ -294,10 +283,7 @@ TEST_F(OpenCheckTest, FixtureUndoRightAfterAnImportKeepsTheBook) {
 }
 
 TEST_F(OpenCheckTest, FixtureBitmapNamedXlsIsRefused) {
-    dialogs.openPaths = {
-        QString::fromStdString(fixtures::fixtureFile("bitmap_named_xls.xls", fixtures::bitmapNamedXls()))};
-    window->miOpenClick();
-    settle();
+    openFixture("bitmap_named_xls.xls", fixtures::bitmapNamedXls());
     ASSERT_EQ(dialogs.messages.size(), 1);
     EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("File has unknown format"));
     EXPECT_EQ(preview(), nullptr);
